@@ -8,7 +8,7 @@
 #include <string>
 #include <vector>
 
-#include "fitting/weight_fit_engine.h"
+#include "bbw_arguments.h"
 
 namespace {
 

@@ -7,7 +7,7 @@
 #include <filesystem>
 
 #include "fitting/error_analysis.h"
-#include "fitting/gauss_jordan.h"
+#include "engine/gauss_jordan.h"
 #include "fitting/local_optimization.h"
 #include "project/weights.h"
 #include "session/session.h"
@@ -29,10 +29,8 @@ struct ExampleFits {
     for (const auto& e : fs::directory_iterator(KORVEL_EXAMPLES))
       if (e.is_regular_file()) fs::copy_file(e.path(), dir / e.path().filename());
     OpenProject(*session, (dir / "example.mtp").string(), false);
-    SetGaussJProjectFile((dir / "example.mtp").string());
   }
   ~ExampleFits() {
-    SetGaussJProjectFile("");
     fs::remove_all(dir);
   }
 

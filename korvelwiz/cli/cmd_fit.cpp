@@ -9,9 +9,10 @@
 #include <vector>
 
 #include "commands.h"
+#include "interrupt.h"
 #include "common/fixed_format.h"
 #include "fitting/error_analysis.h"
-#include "fitting/experiment_fit.h"
+#include "session/experiment_fit.h"
 #include "project_json.h"
 #include "session/save.h"
 #include "session/session.h"
@@ -23,15 +24,9 @@ void ShowOpenProgress(int done, int total, void*) {
   ProgressLine(fmt::format("opening: experiment {}/{}", done, total));
 }
 
-struct FitStepContext {
-  int experiment = 0;
-  int experiments = 0;
-};
-
-void ShowFitProgress(int steps, double best, void* user) {
-  const auto* c = static_cast<const FitStepContext*>(user);
+void ShowFitProgress(int experiment, int experiments, int steps, double best) {
   if (steps % 5 != 0) return;
-  ProgressLine(fmt::format("fit: experiment {}/{}  step {}  chi2 {:.6g}", c->experiment, c->experiments, steps, best));
+  ProgressLine(fmt::format("fit: experiment {} of {}  step {}  chi2 {:.6g}", experiment, experiments, steps, best));
 }
 
 void ShowSaveProgress(SavePhase phase, int done, int total, void*) {
@@ -106,19 +101,19 @@ struct FitOptions {
   bool no_sort = false;
   std::string save;
   bool json = false;
+  int jobs = DefaultJobs();
 };
 
 void RunFit(const FitOptions& o) {
   auto session = Open(o.project, o.no_sort);
   Project& project = session->project;
   const std::vector<int> chosen = Chosen(project, o.all ? 0 : o.experiment);
-  auto ws = MakeErrorWorkspace();
-  std::vector<ExperimentFitOutcome> outcomes;
-  FitStepContext ctx{0, static_cast<int>(chosen.size())};
-  for (int i : chosen) {
-    ctx.experiment = i;
-    outcomes.push_back(FitExperiment(*session, i, 1, *ws, ShowFitProgress, &ctx));
-  }
+  CatchInterrupt();
+  const std::vector<ExperimentFitOutcome> outcomes =
+      FitExperiments(*session, chosen, 1, o.jobs, [&](int experiment, int steps, double best) {
+        ShowFitProgress(experiment, static_cast<int>(chosen.size()), steps, best);
+        return !StopRequested();
+      });
   EndProgressLine();
   if (!o.save.empty()) {
     SaveProject(*session, o.save, {}, ShowSaveProgress);
@@ -142,6 +137,11 @@ void RunFit(const FitOptions& o) {
     std::cout << DomainLines(e);
   }
   if (!o.save.empty()) std::cout << "saved " << o.save << "\n";
+  if (StopRequested()) {
+    std::cerr << "korvel fit: stopped; the fits kept their best points" << (o.save.empty() ? ", nothing saved" : "")
+              << "\n";
+    throw ExitStatus{130};
+  }
 }
 
 // --- korvel errors -----------------------------------------------------------
@@ -251,6 +251,8 @@ void AddFitCommands(CLI::App& app) {
     cmd->add_option("--save", o->save,
                     "save as the wizard does: error analysis, the .mtp file and the result files beside it");
     cmd->add_flag("--json", o->json, "print the JSON of korvel open with errors instead of the text");
+    cmd->add_option("--jobs", o->jobs, "fit on N threads (default: the number of cores); the result is the same")
+        ->check(CLI::Range(1, 256));
     cmd->callback([o] { RunFit(*o); });
   }
   {

@@ -2,8 +2,9 @@
 
 #include <cmath>
 
-#include "engine/align.h"
+#include "session/align.h"
 #include "engine/simulate.h"
+#include "spectra/spectrum_steps.h"
 #include "engine_fixture.h"
 
 using namespace korvel;

@@ -3,7 +3,7 @@
 #include <filesystem>
 #include <vector>
 
-#include "fitting/weight_fit_engine.h"
+#include "bbw_arguments.h"
 #include "fitting_fixture.h"
 #include "project/mtp_reader.h"
 #include "project/mtp_writer.h"

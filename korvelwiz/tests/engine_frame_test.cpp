@@ -161,13 +161,13 @@ TEST_F(EngineFrame, DomainThatDrawsNothingFailsWithTheFallbackFitness) {
 }
 
 TEST_F(EngineFrame, MessagePumpRunsOnBothPaths) {
-  static int pumped = 0;
-  SetMessagePump([] { ++pumped; });
+  int pumped = 0;
+  buf->pump = [&] { ++pumped; };
   Tvrecica w = OneIsoExperiment();
   SimulateIntoExperiment(w, *buf);
   Run(w);
   w.exp.Domains[1].type = 42;
   Run(w);
-  SetMessagePump(nullptr);
+  buf->pump = nullptr;
   EXPECT_EQ(pumped, 3);
 }

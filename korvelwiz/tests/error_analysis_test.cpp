@@ -1,4 +1,5 @@
 #include "fitting/error_analysis.h"
+#include "session/gauss_diagnostic.h"
 
 #include <gtest/gtest.h>
 
@@ -93,10 +94,9 @@ class ErrorAnalysisTest : public ::testing::Test {
   fs::path dir = korvel::testing::PrivateTempDir("korvel_errors");
   void SetUp() override {
     fs::create_directories(dir);
-    SetGaussJProjectFile((dir / "project.mtp").string());
+    buf->diagnostics = DiagnosticBeside((dir / "project.mtp").string());
   }
   void TearDown() override {
-    SetGaussJProjectFile("");
     fs::remove_all(dir);
   }
 };

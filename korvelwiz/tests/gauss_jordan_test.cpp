@@ -1,4 +1,5 @@
-#include "fitting/gauss_jordan.h"
+#include "engine/gauss_jordan.h"
+#include "session/gauss_diagnostic.h"
 
 #include <gtest/gtest.h>
 
@@ -17,23 +18,21 @@ namespace fs = std::filesystem;
 
 constexpr double kTight = 1e-13;
 
-// A folder of its own per test, with the project file name pointing into it
-// for the diagnostic; the previous project file name is restored afterwards.
+// A folder of its own per test, with a diagnostic sink writing beside a
+// project file in it.
 class GaussJordanFiles : public ::testing::Test {
  protected:
   fs::path dir;
-  std::string saved;
+  DiagnosticSink sink;
 
   void SetUp() override {
-    saved = GaussJProjectFile();
     dir = fs::temp_directory_path() /
           ("korvel_gaussj_" + std::string(::testing::UnitTest::GetInstance()->current_test_info()->name()));
     fs::remove_all(dir);
     fs::create_directories(dir);
-    SetGaussJProjectFile((dir / "spin.mtp").string());
+    sink = DiagnosticBeside((dir / "spin.mtp").string());
   }
   void TearDown() override {
-    SetGaussJProjectFile(saved);
     fs::remove_all(dir);
   }
   fs::path DiagnosticFile() const { return dir / "spi_Exc_GaussJ.txt"; }
@@ -126,7 +125,7 @@ TEST_F(GaussJordanFiles, ZeroRowFailsAndWritesTheDiagnosticBesideTheProject) {
   (*a)(1, 1) = 2, (*a)(1, 2) = 1;  // row 2 stays zero
   (*b)(1, 1) = 1, (*b)(2, 1) = 1;
   std::feclearexcept(FE_ALL_EXCEPT);
-  EXPECT_FALSE(GaussJordan(*a, 2, *b, 1));
+  EXPECT_FALSE(GaussJordan(*a, 2, *b, 1, sink));
   EXPECT_FALSE(AnyFailFlag()) << "the zero pivot must be caught before its reciprocal";
   ASSERT_TRUE(fs::exists(DiagnosticFile()));
   EXPECT_EQ(common::ReadFileBytes(DiagnosticFile().string()),
@@ -145,7 +144,7 @@ TEST_F(GaussJordanFiles, DiagnosticShowsTheMatrixAsFarAsItWasReduced) {
   const double A[3][3] = {{1, 2, 4}, {0, 3, 1}, {1, 2, 4}};
   for (int i = 0; i < 3; ++i)
     for (int j = 0; j < 3; ++j) a(i + 1, j + 1) = A[i][j];
-  EXPECT_FALSE(GaussJordan(a, 3, b, 1));
+  EXPECT_FALSE(GaussJordan(a, 3, b, 1, sink));
   EXPECT_EQ(common::ReadFileBytes(DiagnosticFile().string()),
             "Singular matrix detected during GaussJ in STDCalc calculation\r\n"
             " 0 0 x\r\n"
@@ -155,10 +154,10 @@ TEST_F(GaussJordanFiles, DiagnosticShowsTheMatrixAsFarAsItWasReduced) {
 }
 
 TEST_F(GaussJordanFiles, UnwritableDiagnosticStillReportsTheSingularMatrix) {
-  SetGaussJProjectFile((dir / "no_such_folder" / "spin.mtp").string());
+  sink = DiagnosticBeside((dir / "no_such_folder" / "spin.mtp").string());
   FixedMatrix<2, 2> a;
   FixedMatrix<2, 1> b;
-  EXPECT_FALSE(GaussJordan(a, 2, b, 1));
+  EXPECT_FALSE(GaussJordan(a, 2, b, 1, sink));
   EXPECT_FALSE(fs::exists(dir / "no_such_folder"));
 }
 

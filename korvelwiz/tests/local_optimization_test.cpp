@@ -74,8 +74,11 @@ TEST_F(LocalOptimizationTest, StopsOnceTheStepCountExceedsTenPerParameter) {
   work.exp.Domains[1].Values[2] = 1.4;
   work.exp.Domains[1].Values[3] = 0.7;
   std::vector<int> seen;
-  auto record = [](int steps, double, void* user) { static_cast<std::vector<int>*>(user)->push_back(steps); };
-  const SimplexOutcome out = LocalOptimization(work, *buf, record, &seen);
+  auto record = [&seen](int steps, double) {
+    seen.push_back(steps);
+    return true;
+  };
+  const SimplexOutcome out = LocalOptimization(work, *buf, record);
   ASSERT_EQ(out.parameters, 4);
   ASSERT_FALSE(seen.empty());
   EXPECT_GT(out.steps, 40);

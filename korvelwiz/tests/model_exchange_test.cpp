@@ -7,13 +7,14 @@
 #include <string>
 
 #include "common/text_file.h"
+#include "session/gauss_diagnostic.h"
 #include "engine/constants.h"
 #include "engine/engine_call.h"
 #include "engine/line_shape.h"
 #include "engine/models.h"
 #include "engine_fixture.h"
 #include "model_fixture.h"
-#include "fitting/gauss_jordan.h"
+#include "engine/gauss_jordan.h"
 
 using namespace korvel;
 using namespace korvel::testing;
@@ -60,19 +61,16 @@ struct ThreeLines {
 class ExchangeModels : public ModelTest {
  protected:
   fs::path dir;
-  std::string saved_project;
 
   void SetUp() override {
     ModelTest::SetUp();
-    saved_project = GaussJProjectFile();
     dir = fs::temp_directory_path() /
           ("korvel_exchange_" + std::string(::testing::UnitTest::GetInstance()->current_test_info()->name()));
     fs::remove_all(dir);
     fs::create_directories(dir);
-    SetGaussJProjectFile((dir / "spin.mtp").string());
+    buf->diagnostics = DiagnosticBeside((dir / "spin.mtp").string());
   }
   void TearDown() override {
-    SetGaussJProjectFile(saved_project);
     fs::remove_all(dir);
   }
   fs::path DiagnosticFile() const { return dir / "spi_Exc_GaussJ.txt"; }
@@ -181,28 +179,32 @@ TEST_F(ExchangeModels, LbeExchangeWithTheBroadenerChangesTheSpectrum) {
   EXPECT_GT(diff, 1e-3 * MaxAbs(none));
 }
 
-TEST_F(ExchangeModels, ASingularSystemContributesNothingAndWritesOneDiagnosticPerEngineCall) {
+TEST_F(ExchangeModels, ASingularSystemContributesNothingAndGivesOneDiagnosticPerEngineCall) {
   // Zero widths and no exchange: at each line's own point the system has a
   // zero 2 x 2 block. Away from them the absorption is exactly zero too.
   const Domain d = LleDomain(0.0, 0.0, 0.0);
   BeginEngineCall(buf->scratch);
   const Spectrum1024 s = Draw(d);
   EXPECT_EQ(MaxAbs(s), 0.0);
-  ASSERT_TRUE(fs::exists(DiagnosticFile()));
+  ASSERT_TRUE(SingularSystemMet(*buf));
+  const std::string text = SingularSystemText(*buf);
+  ASSERT_TRUE(WriteGaussJDiagnostic(text, (dir / "spin.mtp").string()));
   const auto lines = common::ReadTextLines(DiagnosticFile().string());
   ASSERT_EQ(lines.size(), 8u);
   EXPECT_EQ(lines[0], "Singular matrix detected during GaussJ in STDCalc calculation");
   for (int i = 1; i <= 6; ++i) EXPECT_EQ(lines[static_cast<std::size_t>(i)].size(), 12u) << i;
   EXPECT_EQ(lines[7], "");
 
-  // Within the same engine call no further writes, however many points fail.
-  fs::remove(DiagnosticFile());
+  // Within the same engine call the first model call's record stays,
+  // however many points fail later.
+  buf->scratch.powder.singular = ExchangeMatrix{};
   Draw(d);
-  EXPECT_FALSE(fs::exists(DiagnosticFile()));
-  // The next engine call may write again.
+  EXPECT_NE(SingularSystemText(*buf), text);
+  // The next engine call starts a fresh record.
   BeginEngineCall(buf->scratch);
+  EXPECT_FALSE(SingularSystemMet(*buf));
   Draw(d);
-  EXPECT_TRUE(fs::exists(DiagnosticFile()));
+  EXPECT_EQ(SingularSystemText(*buf), text);
 }
 
 TEST_F(ExchangeModels, TheEngineFrameAllowsOneDiagnosticPerCall) {

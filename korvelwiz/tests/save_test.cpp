@@ -6,7 +6,8 @@
 #include <vector>
 
 #include "common/text_file.h"
-#include "fitting/gauss_jordan.h"
+#include "engine/gauss_jordan.h"
+#include "session/gauss_diagnostic.h"
 #include "fitting_fixture.h"
 #include "spectra/spectrum_error.h"
 #include "spectra/spectrum_writer.h"
@@ -53,7 +54,6 @@ class SaveTest : public ::testing::Test {
     p.vreca.settings.Grid[kIso][3] = p.vreca.settings.Grid[kIso][4] = 0.001;
   }
   void TearDown() override {
-    SetGaussJProjectFile("");
     fs::remove_all(dir);
   }
   std::vector<std::string> Lines(const fs::path& path) { return common::ReadTextLines(path.string()); }

@@ -11,7 +11,7 @@
 #include "analysis/points.h"
 #include "analysis/slicing.h"
 #include "analysis_fixture.h"
-#include "report/general_format.h"
+#include "format/general_format.h"
 #include "report/velta_ini.h"
 #include "velta_error.h"
 

@@ -6,8 +6,8 @@
 namespace korvel {
 
 // Resets what the models keep for the span of one engine call: a singular
-// exchange system (lle, lbe) writes the diagnostic file at most once per
-// engine call, however many field points, domains and spectra meet one.
+// exchange system (lle, lbe) gives at most one diagnostic per engine call,
+// however many field points, domains and spectra meet one.
 void BeginEngineCall(EngineScratch& scratch);
 
 }  // namespace korvel

@@ -8,12 +8,11 @@
 #include "engine/engine_call.h"
 #include "engine/line_shape.h"
 #include "engine/models.h"
-#include "fitting/gauss_jordan.h"
 
 namespace korvel {
 
 void BeginEngineCall(EngineScratch& scratch) {
-  scratch.powder.diagnostic_written = false;
+  scratch.powder.singular_met = false;
   scratch.powder.singular_pending = false;
 }
 
@@ -44,10 +43,10 @@ ExchangeLines PlaceLines(double tc, double W, double pa, double pg, const ModelC
 
 // A singular system leaves its point without a value. Only the first
 // model call of an engine call that meets one keeps its last singular
-// matrix for the diagnostic file, so a bad parameter set costs one file
-// write per engine call, not one per point.
+// matrix for the diagnostic, so a bad parameter set costs one diagnostic
+// per engine call, not one per point.
 void NoteSingular(PowderScratch& ps, int order) {
-  if (ps.diagnostic_written) return;
+  if (ps.singular_met) return;
   ps.singular = ps.a;
   ps.singular_order = order;
   ps.singular_pending = true;
@@ -56,8 +55,7 @@ void NoteSingular(PowderScratch& ps, int order) {
 void FlushSingular(PowderScratch& ps) {
   if (!ps.singular_pending) return;
   ps.singular_pending = false;
-  ps.diagnostic_written = true;
-  WriteGaussJDiagnostic(GaussJDiagnosticText(ps.singular, ps.singular_order));
+  ps.singular_met = true;
 }
 
 }  // namespace

@@ -2,12 +2,12 @@
 // Scratch of the powder and exchange models (mem, lle, lbe), reused on every
 // call: the stick histograms and line tables of mem, the absorption curve of
 // lle, the small exchange system rebuilt at every field point, and the
-// record of a singular system for the one diagnostic file of an engine call.
+// record of a singular system for the one diagnostic of an engine call.
 #include <array>
 
 #include "common/one_based.h"
 #include "engine/scratch_isotropic.h"
-#include "fitting/gauss_jordan.h"
+#include "engine/gauss_jordan.h"
 
 namespace korvel {
 
@@ -34,13 +34,13 @@ struct PowderScratch {
   ExchangeMatrix a{};
   ExchangeRhs b{};
 
-  // The last singular system met since the diagnostic file was last
-  // allowed (BeginEngineCall); written once at the end of the model call
-  // that met it, and then not again within the same engine call.
+  // The last singular system met by the first model call of this engine
+  // call that met one (BeginEngineCall clears the record); the frame hands
+  // its diagnostic to the caller at the end of the engine call.
   ExchangeMatrix singular{};
   int singular_order = 0;
   bool singular_pending = false;
-  bool diagnostic_written = false;
+  bool singular_met = false;
 };
 
 }  // namespace korvel

@@ -10,7 +10,6 @@
 namespace korvel {
 namespace {
 
-MessagePump g_pump = nullptr;
 
 constexpr int kFailFlags = FE_DIVBYZERO | FE_INVALID | FE_OVERFLOW;
 
@@ -130,7 +129,10 @@ SpectrumScore ScoreSpectrum(const Spectrum1024& e, const Spectrum1024& f, double
   return t;
 }
 
-void SetMessagePump(MessagePump pump) { g_pump = pump; }
+std::string SingularSystemText(const SimBuffers& buf) {
+  const PowderScratch& ps = buf.scratch.powder;
+  return ps.singular_met ? GaussJDiagnosticText(ps.singular, ps.singular_order) : std::string();
+}
 
 std::unique_ptr<SimBuffers> MakeSimBuffers() { return std::make_unique<SimBuffers>(); }
 
@@ -269,7 +271,8 @@ float SimulateExperiment(Tvrecica& work, const ParamVec& vector, SimBuffers& buf
   if (failed) fitness = FailureFitness(exp);
   exp.Fitness = fitness;
   std::feclearexcept(FE_ALL_EXCEPT);
-  if (g_pump) g_pump();
+  if (SingularSystemMet(buf) && buf.diagnostics) buf.diagnostics(SingularSystemText(buf));
+  if (buf.pump) buf.pump();
   return fitness;
 }
 

@@ -1,5 +1,7 @@
 #pragma once
 // The one entry point of the simulation engine.
+#include <string>
+
 #include "engine/sim_buffers.h"
 
 namespace korvel {
@@ -10,7 +12,8 @@ namespace korvel {
 // canonical order, element 1 first. The call writes the vector back into the
 // experiment (clamped to the limits), the absolute weights (slot 0), Fitness
 // and FitnessType (values above 1 become 1), and leaves SimTotal,
-// ExpCorrected and SimDomains in `buf`. An arithmetic failure (division by
+// ExpCorrected and SimDomains in `buf`; runs buf.pump and hands a
+// singular-system diagnostic to buf.diagnostics. An arithmetic failure (division by
 // zero, invalid operation, overflow, a domain that draws nothing) ends the
 // call with Fitness = 100 / NoiseWeight of spectrum 1. Allocates nothing.
 float SimulateExperiment(Tvrecica& work, const ParamVec& vector, SimBuffers& buf);
@@ -36,9 +39,12 @@ struct SpectrumScore {
 };
 SpectrumScore ScoreSpectrum(const Spectrum1024& e, const Spectrum1024& f, double noise_weight);
 
-// The front end's message pump, run once at the end of every engine call on
-// both the normal and the failure path. No-op until a front end sets one.
-using MessagePump = void (*)();
-void SetMessagePump(MessagePump pump);
+// Whether the last engine call with these buffers met a singular exchange
+// system (its diagnostic went to buf.diagnostics).
+inline bool SingularSystemMet(const SimBuffers& buf) { return buf.scratch.powder.singular_met; }
+
+// The diagnostic text of that system (the matrix as far as it had been
+// reduced); empty when none was met.
+std::string SingularSystemText(const SimBuffers& buf);
 
 }  // namespace korvel

@@ -43,22 +43,22 @@ constexpr double kMaxInverseResidual = 1e-6;
 
 // Inverts the leading np x np block of `alpha` (indices mapped through
 // `index`, 1-based) into `cov` scaled by q. A zero pivot fails in the
-// solver, which writes its diagnostic. A matrix that is singular but for
+// solver, which hands its diagnostic to the sink. A matrix that is singular but for
 // rounding passes the solver with an inverse of rounding noise (errors of
 // 1e8 and more); it is caught by the residual of alpha * inverse, or by a
 // diagonal that is not a finite non-negative variance, and treated the
 // same way, with the diagnostic of the curvature matrix written here. On
 // failure `cov` takes the step products h_i h_j q.
 bool Covariance(const Matrix& alpha, const int* index, int np, FixedMatrix<kMaxFitParams, 1>& rhs,
-                const double* h, double q, Matrix& cov, Matrix& scratch) {
+                const double* h, double q, Matrix& cov, Matrix& scratch, const DiagnosticSink& sink) {
   for (int a = 1; a <= np; ++a)
     for (int b = 1; b <= np; ++b) cov(a, b) = scratch(a, b) = alpha(index[a], index[b]);
-  bool ok = GaussJordan(cov, np, rhs, 0);
+  bool ok = GaussJordan(cov, np, rhs, 0, sink);
   if (ok) {
     for (int i = 1; i <= np; ++i)
       if (!(cov(i, i) >= 0) || !std::isfinite(cov(i, i))) ok = false;
     if (ok && !(InverseResidual(scratch, cov, np) <= kMaxInverseResidual)) ok = false;
-    if (!ok) WriteGaussJDiagnostic(GaussJDiagnosticText(scratch, np));
+    if (!ok && sink) sink(GaussJDiagnosticText(scratch, np));
   }
   for (int i = 1; i <= np; ++i)
     for (int j = 1; j <= np; ++j) cov(i, j) = ok ? cov(i, j) * q : h[i] * h[j] * q;
@@ -217,7 +217,7 @@ bool ErrorAnalysis(Tvrecica& work, SimBuffers& buf, ErrorWorkspace& ws, FitProgr
     int all[kMaxFitParams + 1] = {};
     for (int i = 1; i <= np; ++i) all[i] = i;
     ws.success = Covariance(ws.alpha_copy, all, np, ws.rhs, h, ConfidenceQuantile(settings.ErrorMethod, np), cov,
-                            ws.scratch);
+                            ws.scratch, buf.diagnostics);
     for (int i = 1; i <= np; ++i) {
       error_of(i) = std::sqrt(cov(i, i));
       for (int j = 1; j <= np; ++j) ws.correlation(i, j) = Correlation(cov, i, j);
@@ -248,7 +248,7 @@ bool ErrorAnalysis(Tvrecica& work, SimBuffers& buf, ErrorWorkspace& ws, FitProgr
       }
       if (kept > 0) {
         ws.success = Covariance(ws.alpha_copy, index, kept, ws.rhs, hk,
-                                ConfidenceQuantile(settings.ErrorMethod, kept), cov, ws.scratch);
+                                ConfidenceQuantile(settings.ErrorMethod, kept), cov, ws.scratch, buf.diagnostics);
         for (int a = 1; a <= kept; ++a) {
           error_of(index[a]) = std::sqrt(cov(a, a));
           for (int b = 1; b <= kept; ++b) ws.correlation(index[a], index[b]) = Correlation(cov, a, b);

@@ -20,7 +20,7 @@
 #include <memory>
 
 #include "engine/sim_buffers.h"
-#include "fitting/gauss_jordan.h"
+#include "engine/gauss_jordan.h"
 #include "fitting/local_optimization.h"
 #include "fitting/search_space.h"
 #include "project/records.h"
@@ -64,8 +64,8 @@ std::unique_ptr<ErrorWorkspace> MakeErrorWorkspace();
 // ErrorKept, and simulates once more at the unchanged parameters so that
 // the buffers and Fitness match them. Returns true when the last matrix
 // inversion succeeded (and when there was nothing to invert); on a singular
-// matrix the errors come from the steps, the solver's diagnostic file is
-// written beside GaussJProjectFile() and false is returned. A matrix that
+// matrix the errors come from the steps, the solver's diagnostic goes to
+// buf.diagnostics and false is returned. A matrix that
 // is singular but for rounding counts as singular: its inverse must
 // reproduce the identity to 1e-6 (max |alpha alpha^-1 - I|). `progress`
 // receives the simulations done so far and the base chi^2.

@@ -3,7 +3,6 @@
 #include <memory>
 
 #include "fitting/error_analysis.h"
-#include "fitting/gauss_jordan.h"
 #include "project/mtp_writer.h"
 
 namespace korvel {
@@ -22,11 +21,9 @@ bool SaveProject(Session& session, const std::string& path, const std::string& r
   // keep what it was: a spectrum that cannot be loaded, or a file that
   // cannot be written, then leaves the project as before the save.
   auto before = std::make_unique<Project>(project);
-  const std::string gauss_place = GaussJProjectFile();
   auto ws = MakeErrorWorkspace();
   try {
     project.MtpFileName = path;
-    SetGaussJProjectFile(path);
     for (int i = 1; i <= count; ++i) {
       Tspcmf& exp = project.Experiment(i);
       exp.SaveSelected = true;
@@ -41,7 +38,6 @@ bool SaveProject(Session& session, const std::string& path, const std::string& r
     if (progress) progress(SavePhase::SavingFiles, 1, count + 1, user);
   } catch (...) {
     project = std::move(*before);
-    SetGaussJProjectFile(gauss_place);
     throw;
   }
 

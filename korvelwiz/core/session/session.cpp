@@ -4,9 +4,9 @@
 
 #include "common/fixed_format.h"
 #include "common/text_file.h"
-#include "engine/align.h"
+#include "session/align.h"
+#include "session/gauss_diagnostic.h"
 #include "engine/simulate.h"
-#include "fitting/gauss_jordan.h"
 #include "project/mtp_reader.h"
 #include "spectra/load_spectrum.h"
 
@@ -17,13 +17,16 @@ std::string WithoutLastFour(const std::string& name) {
   return name.size() > 4 ? name.substr(0, name.size() - 4) : std::string();
 }
 
-std::string BaseName(const std::string& name) {
-  const auto cut = name.find_last_of("/\\");
-  return cut == std::string::npos ? name : name.substr(cut + 1);
+}  // namespace
+
+std::string BaseName(const std::string& path) {
+  const auto cut = path.find_last_of("/\\");
+  return cut == std::string::npos ? path : path.substr(cut + 1);
 }
 
-
-}  // namespace
+Session::Session() {
+  buffers->diagnostics = [this](std::string_view text) { WriteGaussJDiagnostic(text, project.MtpFileName); };
+}
 
 std::string FolderOfPath(const std::string& path) {
   const std::filesystem::path parent = std::filesystem::path(path).parent_path();
@@ -36,12 +39,13 @@ std::string FolderOfPath(const std::string& path) {
 std::unique_ptr<Session> MakeSession() { return std::make_unique<Session>(); }
 
 void ShowExperiment(Session& session, int i) {
-  Project& project = session.project;
-  SimBuffers& buf = *session.buffers;
-  Tvrecica& work = session.work;
+  ShowExperiment(session.project, i, *session.buffers, session.work);
+  session.project.CurrentExperiment = i;
+}
+
+void ShowExperiment(Project& project, int i, SimBuffers& buf, Tvrecica& work) {
   work = WorkingCopy(project, i);
   for (int s = 1; s <= work.exp.SpectrumCount; ++s) LoadSpectrum(work, s, buf, project.ProjectDir);
-  project.CurrentExperiment = i;
   // The frequency correction of each spectrum may move it by a twentieth of
   // its sweep either way.
   for (int s = 1; s <= work.exp.SpectrumCount; ++s) {
@@ -86,8 +90,6 @@ void OpenProject(Session& session, const std::string& path, bool sort, ProgressF
   session.project = std::move(*fresh);
   // A singular matrix met from now on (an exchange model while showing, the
   // error analysis later) is reported beside this project.
-  const std::string gauss_place = GaussJProjectFile();
-  SetGaussJProjectFile(session.project.MtpFileName);
   try {
     const int count = session.project.ExperimentCount;
     for (int i = 1; i <= count; ++i) {
@@ -98,7 +100,6 @@ void OpenProject(Session& session, const std::string& path, bool sort, ProgressF
     if (count >= 1) ShowExperiment(session, 1);
   } catch (...) {
     session.project = std::move(*saved);
-    SetGaussJProjectFile(gauss_place);
     throw;
   }
 }

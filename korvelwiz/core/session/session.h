@@ -11,7 +11,15 @@
 
 namespace korvel {
 
+// The buffers' diagnostic sink writes a singular-matrix diagnostic beside
+// the project file the session holds at that moment (MtpFileName), so it
+// follows an open or a save; the session is neither copied nor moved, since
+// that sink refers to it.
 struct Session {
+  Session();
+  Session(const Session&) = delete;
+  Session& operator=(const Session&) = delete;
+
   Project project;
   std::unique_ptr<SimBuffers> buffers = MakeSimBuffers();
   Tvrecica work;  // the working copy used by the handlers
@@ -27,12 +35,21 @@ std::unique_ptr<Session> MakeSession();
 // project is then unchanged.
 void ShowExperiment(Session& session, int i);
 
+// The same on buffers and a working copy of the caller's own, leaving
+// CurrentExperiment alone: threads that each show different experiments of
+// one project use it. Only experiment i of the project is written.
+void ShowExperiment(Project& project, int i, SimBuffers& buf, Tvrecica& work);
+
 // Re-simulates the current experiment with its current values (after a
 // parameter change) and copies it back. Returns the fitness.
 float QuickSimulation(Session& session);
 
 // Folder of a file path, with a trailing separator; empty for a bare name.
 std::string FolderOfPath(const std::string& path);
+
+// The file name of a path written here or on Windows: what follows the last
+// '/' or '\\'.
+std::string BaseName(const std::string& path);
 
 // Reads an .mtp file as opening does: ProjectDir becomes the file's folder,
 // every experiment is shown once in turn, then the experiments are sorted by

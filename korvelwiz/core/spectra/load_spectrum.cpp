@@ -55,7 +55,7 @@ void PrepareSpectrum(const SpectralValues& file, const std::string& path, double
   spectrum.PeakRight = points.peak_right;
 }
 
-void LoadSpectrum(Tvrecica& work, int j, SimBuffers& buf, const std::string& project_dir,
+void LoadSpectrum(Tvrecica& work, int j, LoadedSpectra& buf, const std::string& project_dir,
                   std::mt19937& rng) {
   const auto slot = static_cast<std::size_t>(j);
   Tspcsf& spectrum = work.exp.Spectra[slot];
@@ -67,7 +67,7 @@ void LoadSpectrum(Tvrecica& work, int j, SimBuffers& buf, const std::string& pro
                   buf.ExpFieldAxis[slot], spectrum);
 }
 
-void LoadSpectrum(Tvrecica& work, int j, SimBuffers& buf, const std::string& project_dir) {
+void LoadSpectrum(Tvrecica& work, int j, LoadedSpectra& buf, const std::string& project_dir) {
   std::mt19937 rng = ClockSeededGenerator();
   LoadSpectrum(work, j, buf, project_dir, rng);
 }

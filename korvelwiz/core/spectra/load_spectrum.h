@@ -4,9 +4,9 @@
 #include <random>
 #include <string>
 
-#include "engine/sim_buffers.h"
 #include "project/records.h"
 #include "spectra/spectral_values.h"
+#include "spectra/spectrum1024.h"
 #include "spectra/spectrum_error.h"
 
 namespace korvel {
@@ -27,11 +27,11 @@ namespace korvel {
 // fewer than two values, values that are all 0, more than kMaxFileValues
 // values or a damaged binary file; the slot and the buffers are then
 // unchanged. The noise generator is seeded from the clock on every load.
-void LoadSpectrum(Tvrecica& work, int j, SimBuffers& buf, const std::string& project_dir);
+void LoadSpectrum(Tvrecica& work, int j, LoadedSpectra& buf, const std::string& project_dir);
 
 // The same with the synthetic noise drawn from `rng` (tests, reproducible
 // example data).
-void LoadSpectrum(Tvrecica& work, int j, SimBuffers& buf, const std::string& project_dir,
+void LoadSpectrum(Tvrecica& work, int j, LoadedSpectra& buf, const std::string& project_dir,
                   std::mt19937& rng);
 
 // Steps 1 to 6 on values already read from `path` (named in messages).

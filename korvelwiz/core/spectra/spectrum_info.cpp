@@ -4,7 +4,7 @@
 #include <cmath>
 
 #include "common/fixed_format.h"
-#include "engine/sim_buffers.h"
+#include "spectra/spectrum1024.h"
 #include "spectra/spectral_values.h"
 
 namespace korvel {

@@ -4,9 +4,20 @@
 #include <cmath>
 #include <cstddef>
 
-#include "engine/align.h"
-
 namespace korvel {
+namespace {
+
+constexpr int kMaxLevelCount = 10000;
+
+}  // namespace
+
+int LevelCount(double noise_weight) {
+  if (!(noise_weight > 0)) return kMaxLevelCount;
+  const double n = std::trunc(1.0 / std::sqrt(noise_weight));
+  if (n >= kMaxLevelCount) return kMaxLevelCount;
+  return n < 5 ? 5 : static_cast<int>(n);
+}
+
 
 void ResampleTo1024(std::span<const double> a, Spectrum1024& out) {
   const std::size_t n = a.size();

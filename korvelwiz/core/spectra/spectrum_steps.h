@@ -5,7 +5,7 @@
 #include <random>
 #include <span>
 
-#include "engine/sim_buffers.h"
+#include "spectra/spectrum1024.h"
 
 namespace korvel {
 
@@ -39,6 +39,10 @@ double NoiseLevel(const Spectrum1024& y);
 // cubic through (1, L1(1)), (50, L1(50)), (975, L2(975)), (1024, L2(1024)).
 // Leaves P - Z in `integral` and y - Z' in `y`.
 void IntegralBaseline(Spectrum1024& y, Spectrum1024& integral);
+
+// The level loop's count n = max(5, trunc(1/sqrt(noise_weight))), capped at
+// 10 000 (a noiseless spectrum, or noise_weight 0, takes the cap).
+int LevelCount(double noise_weight);
 
 struct AbsorptionPoints {
   int integral_peak = 1;  // point of the largest corrected integral (first on ties)

@@ -4,7 +4,7 @@
 
 #include "common/rounding.h"
 #include "records/quick_sort.h"
-#include "report/general_format.h"
+#include "format/general_format.h"
 #include "velta_error.h"
 
 namespace velta {

@@ -1,7 +1,7 @@
 #include "analysis/domain_solutions.h"
 
 #include "records/quick_sort.h"
-#include "report/general_format.h"
+#include "format/general_format.h"
 #include "velta_error.h"
 
 namespace velta {

@@ -4,7 +4,7 @@
 
 #include "common/fixed_format.h"
 #include "records/quick_sort.h"
-#include "report/general_format.h"
+#include "format/general_format.h"
 
 namespace velta {
 namespace {

@@ -4,7 +4,7 @@
 #include <filesystem>
 
 #include "common/text_file.h"
-#include "report/general_format.h"
+#include "format/general_format.h"
 #include "report/ini_file.h"
 
 namespace velta {

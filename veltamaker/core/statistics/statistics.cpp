@@ -5,7 +5,7 @@
 #include "common/fixed_format.h"
 #include "common/rounding.h"
 #include "common/text_file.h"
-#include "report/general_format.h"
+#include "format/general_format.h"
 
 namespace velta {
 

@@ -5,7 +5,7 @@
 
 #include "analysis/domain_solutions.h"
 #include "common/text_file.h"
-#include "report/general_format.h"
+#include "format/general_format.h"
 #include "report/ini_file.h"
 #include "report/velta_ini.h"
 #include "runset/run_set_paths.h"

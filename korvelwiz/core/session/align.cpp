@@ -1,14 +1,13 @@
-#include "engine/align.h"
+#include "session/align.h"
 
 #include <cmath>
 #include <utility>
 
 #include "engine/simulate.h"
+#include "spectra/spectrum_steps.h"
 
 namespace korvel {
 namespace {
-
-constexpr int kMaxLevelCount = 10000;
 
 struct FeaturePoints {
   int m = 1, left = 1, right = 1;
@@ -55,13 +54,6 @@ FeaturePoints SimulatedFeatures(const Spectrum1024& sim, double noise_weight, Sp
 }
 
 }  // namespace
-
-int LevelCount(double noise_weight) {
-  if (!(noise_weight > 0)) return kMaxLevelCount;
-  const double n = std::trunc(1.0 / std::sqrt(noise_weight));
-  if (n >= kMaxLevelCount) return kMaxLevelCount;
-  return n < 5 ? 5 : static_cast<int>(n);
-}
 
 float AlignSpectra(Project& project, int i, SimBuffers& buf) {
   Tvrecica work = WorkingCopy(project, i);

@@ -9,9 +9,6 @@
 // half-written file.
 #include <stdexcept>
 #include <string>
-#include <vector>
-
-#include "fitting/local_optimization.h"
 
 namespace korvel {
 
@@ -26,15 +23,6 @@ struct BbwArguments {
   std::string number = "1";  // -n: digits appended to the result name
   int runs = 1;          // -k: local optimizations per experiment, each from the best so far
 };
-
-// Exit status for bad arguments or input: a message and no result file.
-inline constexpr int kBbwBadInput = 2;
-
-// Parses "-p=VALUE" (or "-p VALUE"), "-n=DIGITS" and "-k=COUNT" in any
-// order; -p is required, -n defaults to 1, -k to 1 (a count below 1 runs
-// once). Throws BbwUsageError for an unknown option, a missing value, a
-// number that is not an integer or a project name without ".mtp".
-BbwArguments ParseBbwArguments(const std::vector<std::string>& args);
 
 // "x_wc.mtp" with number "1" -> "x_wc1.mtp" (the extension compared without
 // regard to case). Throws BbwUsageError when the name does not end in ".mtp".

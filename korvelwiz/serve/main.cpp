@@ -1,4 +1,4 @@
 // korvel-serve: the optimization link served headless (`korvel serve`).
-#include "net/serve.h"
+#include "serve.h"
 
 int main(int argc, char** argv) { return korvel::net::ServeMain(argc, argv); }

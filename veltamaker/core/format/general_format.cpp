@@ -1,4 +1,4 @@
-#include "report/general_format.h"
+#include "format/general_format.h"
 
 #include <fmt/format.h>
 

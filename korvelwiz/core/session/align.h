@@ -14,10 +14,6 @@ namespace korvel {
 // loaded. Returns the fitness kept.
 float AlignSpectra(Project& project, int i, SimBuffers& buf);
 
-// The level loop's count n = max(5, trunc(1/sqrt(noise_weight))), capped at
-// 10 000 (a noiseless spectrum, or noise_weight 0, takes the cap).
-int LevelCount(double noise_weight);
-
 // Sorts experiments 1..count by single-precision Fitness, ascending (the
 // order of equal fitness values is that of the quicksort used).
 void SortExperimentsByFitness(Project& project, int count);

@@ -1,12 +1,7 @@
-#include "fitting/weight_fit_engine.h"
+#include "bbw_arguments.h"
 
 #include <cctype>
 #include <charconv>
-
-#include "fitting/experiment_fit.h"
-#include "fitting/gauss_jordan.h"
-#include "project/mtp_writer.h"
-#include "session/session.h"
 
 namespace korvel {
 namespace {
@@ -21,13 +16,6 @@ bool AllDigits(const std::string& v) {
   for (unsigned char c : v)
     if (!std::isdigit(c)) return false;
   return true;
-}
-
-bool EndsWithMtp(const std::string& path) {
-  if (path.size() < 4) return false;
-  std::string ext = path.substr(path.size() - 4);
-  for (char& c : ext) c = static_cast<char>(std::tolower(static_cast<unsigned char>(c)));
-  return ext == ".mtp";
 }
 
 }  // namespace
@@ -71,54 +59,6 @@ BbwArguments ParseBbwArguments(const std::vector<std::string>& args) {
   }
   if (!have_project) throw BbwUsageError("no project given (expected -p=PROJECT.mtp)");
   BbwResultPath(out.project, out.number);  // the name must allow a result name
-  return out;
-}
-
-std::string BbwResultPath(const std::string& project, const std::string& number) {
-  if (!EndsWithMtp(project)) throw BbwUsageError("the project file '" + project + "' does not end in .mtp");
-  return project.substr(0, project.size() - 4) + number + ".mtp";
-}
-
-namespace {
-
-struct StepRelay {
-  BbwProgressFn fn;
-  void* user;
-  BbwProgress p;
-};
-
-void RelayStep(int steps, double best, void* user) {
-  auto* relay = static_cast<StepRelay*>(user);
-  relay->p.steps = steps;
-  relay->p.best = best;
-  relay->fn(relay->p, relay->user);
-}
-
-}  // namespace
-
-BbwOutcome RunWeightFit(const BbwArguments& args, BbwProgressFn progress, void* user) {
-  BbwOutcome out;
-  out.result_path = BbwResultPath(args.project, args.number);
-  auto session = MakeSession();
-  // Keep the file order: the caller reads the result's first experiment.
-  OpenProject(*session, args.project, /*sort=*/false);
-  Project& project = session->project;
-  out.experiments = project.ExperimentCount;
-  SetGaussJProjectFile(out.result_path);
-  auto ws = MakeErrorWorkspace();
-  StepRelay relay{progress, user, {}};
-  relay.p.experiments = project.ExperimentCount;
-  for (int i = 1; i <= project.ExperimentCount; ++i) {
-    relay.p.experiment = i;
-    const ExperimentFitOutcome o =
-        FitExperiment(*session, i, args.runs, *ws, progress ? RelayStep : nullptr, &relay);
-    if (i == 1) {
-      out.start_fitness = o.start_fitness;
-      out.fitness = o.fitness;
-    }
-  }
-  SelectAllForSave(project);
-  WriteProject(project, out.result_path);
   return out;
 }
 

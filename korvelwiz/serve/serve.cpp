@@ -1,4 +1,4 @@
-#include "net/serve.h"
+#include "serve.h"
 
 #include <CLI/CLI.hpp>
 #include <QCoreApplication>

@@ -1,6 +1,7 @@
-#include "fitting/gauss_jordan.h"
+#include "session/gauss_diagnostic.h"
 
 #include <exception>
+#include <utility>
 
 #include "common/text_file.h"
 
@@ -12,28 +13,9 @@ constexpr std::string_view kDiagnosticSuffix = "_Exc_GaussJ.txt";
 // project file name (so "spin.mtp" gives "spi_Exc_GaussJ.txt").
 constexpr std::size_t kNameCut = 5;
 
-// MtpFileName of the project; see SetGaussJProjectFile.
-std::string g_project_file;
-
 bool IsSeparator(char c) { return c == '/' || c == '\\'; }
 
 }  // namespace
-
-namespace gauss_jordan_detail {
-
-std::string DiagnosticHeader() { return "Singular matrix detected during GaussJ in STDCalc calculation\r\n"; }
-
-void AppendCrLf(std::string& text) { text += "\r\n"; }
-
-}  // namespace gauss_jordan_detail
-
-bool GaussJordan(GaussMatrix& a, int np, GaussRhs& b, int m) {
-  return GaussJordan<kGaussMaxOrder, kGaussMaxOrder>(a, np, b, m);
-}
-
-void SetGaussJProjectFile(std::string_view mtp_file_name) { g_project_file.assign(mtp_file_name); }
-
-const std::string& GaussJProjectFile() { return g_project_file; }
 
 std::string GaussJDiagnosticPath(std::string_view mtp_file_name) {
   if (mtp_file_name.size() < kNameCut) return std::string(kDiagnosticSuffix);
@@ -62,6 +44,8 @@ bool WriteGaussJDiagnostic(std::string_view text, std::string_view mtp_file_name
   }
 }
 
-bool WriteGaussJDiagnostic(std::string_view text) { return WriteGaussJDiagnostic(text, g_project_file); }
+DiagnosticSink DiagnosticBeside(std::string mtp_file_name) {
+  return [name = std::move(mtp_file_name)](std::string_view text) { WriteGaussJDiagnostic(text, name); };
+}
 
 }  // namespace korvel

@@ -4,12 +4,13 @@
 // and the error analysis (the inverse of its curvature matrix).
 //
 // A singular matrix (a pivot of exactly 0) is not an error of the caller:
-// GaussJordan returns false and writes the diagnostic file described at
-// WriteGaussJDiagnostic. Nothing here allocates except that diagnostic.
+// GaussJordan returns false and hands the text of a diagnostic to the
+// caller's sink. Nothing here allocates except that text.
 #include <array>
 #include <cassert>
 #include <cmath>
 #include <cstddef>
+#include <functional>
 #include <string>
 #include <string_view>
 #include <utility>
@@ -53,45 +54,23 @@ using GaussRhs = FixedMatrix<kGaussMaxOrder, kGaussMaxOrder>;
 template <int R, int M>
 bool GaussJordanReduce(FixedMatrix<R, R>& a, int np, FixedMatrix<R, M>& b, int m);
 
+// Where the text of a singular-matrix diagnostic goes. The engine and the
+// fitting tools only produce the text; the session writes it beside the
+// project (session/gauss_diagnostic.h). An empty sink drops it.
+using DiagnosticSink = std::function<void(std::string_view text)>;
+
 // Solve (a, np, b, m) -> success: GaussJordanReduce, and on failure the
-// diagnostic file with the matrix as far as it had been reduced.
-bool GaussJordan(GaussMatrix& a, int np, GaussRhs& b, int m);
+// diagnostic text (the matrix as far as it had been reduced) to `sink`.
+bool GaussJordan(GaussMatrix& a, int np, GaussRhs& b, int m, const DiagnosticSink& sink = {});
 
 template <int R, int M>
-bool GaussJordan(FixedMatrix<R, R>& a, int np, FixedMatrix<R, M>& b, int m);
-
-// --- Diagnostic file of a singular matrix ---------------------------------
-//
-// The file sits beside the project: its name is the project file name
-// without its last five characters followed by "_Exc_GaussJ.txt". With no
-// project file yet (a name shorter than five characters) it is
-// "_Exc_GaussJ.txt" in the current folder; when the file's own name is
-// shorter than five characters (the five would cut into the folder) it is
-// "_Exc_GaussJ.txt" in the project's folder.
-
-// The project file name the diagnostic is placed by (MtpFileName). Empty
-// until set; opening and saving a project set it whenever MtpFileName
-// changes.
-void SetGaussJProjectFile(std::string_view mtp_file_name);
-const std::string& GaussJProjectFile();
-
-// Path of the diagnostic file for a project file name, by the rule above.
-std::string GaussJDiagnosticPath(std::string_view mtp_file_name);
+bool GaussJordan(FixedMatrix<R, R>& a, int np, FixedMatrix<R, M>& b, int m, const DiagnosticSink& sink = {});
 
 // Text of the diagnostic file: "Singular matrix detected during GaussJ in
 // STDCalc calculation", then per row 1..np one " x" for every non-zero and
 // one " 0" for every zero element, then an empty line; CR LF line ends.
 template <int R>
 std::string GaussJDiagnosticText(const FixedMatrix<R, R>& a, int np);
-
-// Creates or overwrites the diagnostic file beside GaussJProjectFile() (or
-// at the given project file's place). Best effort: a file that cannot be
-// written is passed over (returns false), since the singular matrix, not
-// the file, is what the caller reacts to.
-bool WriteGaussJDiagnostic(std::string_view text);
-bool WriteGaussJDiagnostic(std::string_view text, std::string_view mtp_file_name);
-
-// --- Implementation ---------------------------------------------------------
 
 namespace gauss_jordan_detail {
 std::string DiagnosticHeader();
@@ -193,9 +172,9 @@ std::string GaussJDiagnosticText(const FixedMatrix<R, R>& a, int np) {
 }
 
 template <int R, int M>
-bool GaussJordan(FixedMatrix<R, R>& a, int np, FixedMatrix<R, M>& b, int m) {
+bool GaussJordan(FixedMatrix<R, R>& a, int np, FixedMatrix<R, M>& b, int m, const DiagnosticSink& sink) {
   if (GaussJordanReduce(a, np, b, m)) return true;
-  if (np >= 1 && np <= R) WriteGaussJDiagnostic(GaussJDiagnosticText(a, np));
+  if (sink && np >= 1 && np <= R) sink(GaussJDiagnosticText(a, np));
   return false;
 }
 

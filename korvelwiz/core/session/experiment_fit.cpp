@@ -1,0 +1,103 @@
+#include "session/experiment_fit.h"
+
+#include <atomic>
+#include <exception>
+#include <mutex>
+#include <thread>
+
+namespace korvel {
+
+ExperimentFitOutcome FitExperiment(Session& session, int i, int runs, ErrorWorkspace& ws,
+                                   const SimplexProgress& progress) {
+  const ExperimentFitOutcome out =
+      FitExperiment(session.project, i, runs, *session.buffers, session.work, ws, progress);
+  session.project.CurrentExperiment = i;
+  return out;
+}
+
+ExperimentFitOutcome FitExperiment(Project& project, int i, int runs, SimBuffers& buf, Tvrecica& work,
+                                   ErrorWorkspace& ws, const SimplexProgress& progress) {
+  ShowExperiment(project, i, buf, work);
+  ExperimentFitOutcome out;
+  out.start_fitness = project.Experiment(i).Fitness;
+  work = WorkingCopy(project, i);
+  // Each run starts from the vertex the previous one ended on, with a
+  // fresh simplex around it: a restart escapes a simplex collapsed in one
+  // direction.
+  for (int run = 1; run <= (runs < 1 ? 1 : runs) && !out.stopped; ++run) {
+    const SimplexOutcome o = LocalOptimization(work, buf, progress);
+    out.steps += o.steps;
+    out.evaluations += o.evaluations;
+    out.fitness = o.fitness;
+    out.stopped = o.stopped;
+  }
+  out.errors_valid = !out.stopped && ErrorAnalysis(work, buf, ws);
+  work.exp.ErrorsValid = out.errors_valid;
+  out.fitness = work.exp.Fitness;
+  project.Experiment(i) = work.exp;
+  return out;
+}
+
+std::vector<ExperimentFitOutcome> FitExperiments(Session& session, const std::vector<int>& chosen, int runs,
+                                                 int jobs, const ExperimentsProgress& progress) {
+  std::vector<ExperimentFitOutcome> outcomes(chosen.size());
+  for (ExperimentFitOutcome& o : outcomes) o.stopped = true;
+  const int threads = std::max(1, std::min<int>(jobs, static_cast<int>(chosen.size())));
+
+  std::atomic<std::size_t> next{0};
+  std::atomic<bool> stop{false};
+  std::mutex lock;  // serialises progress, diagnostics and the first error
+  std::exception_ptr error;
+  // Every thread writes its diagnostics beside the same project file: one
+  // writer at a time.
+  const DiagnosticSink& session_sink = session.buffers->diagnostics;
+  const DiagnosticSink sink = [&](std::string_view text) {
+    const std::lock_guard<std::mutex> hold(lock);
+    if (session_sink) session_sink(text);
+  };
+
+  auto worker = [&] {
+    try {
+      auto buf = MakeSimBuffers();
+      buf->diagnostics = sink;
+      auto ws = MakeErrorWorkspace();
+      Tvrecica work;
+      for (std::size_t c = next++; c < chosen.size() && !stop; c = next++) {
+        const int i = chosen[c];
+        const SimplexProgress step = [&](int steps, double best) {
+          if (stop) return false;
+          if (!progress) return true;
+          const std::lock_guard<std::mutex> hold(lock);
+          if (!progress(i, steps, best)) stop = true;
+          return !stop;
+        };
+        outcomes[c] = FitExperiment(session.project, i, runs, *buf, work, *ws, step);
+      }
+    } catch (...) {
+      const std::lock_guard<std::mutex> hold(lock);
+      if (!error) error = std::current_exception();
+      stop = true;
+    }
+  };
+
+  if (threads == 1) {
+    worker();
+  } else {
+    std::vector<std::thread> pool;
+    pool.reserve(static_cast<std::size_t>(threads));
+    for (int t = 0; t < threads; ++t) pool.emplace_back(worker);
+    for (std::thread& t : pool) t.join();
+  }
+  if (error) std::rethrow_exception(error);
+  return outcomes;
+}
+
+bool AnalyseExperimentErrors(Session& session, int i, ErrorWorkspace& ws) {
+  ShowExperiment(session, i);
+  Tvrecica work = WorkingCopy(session.project, i);
+  work.exp.ErrorsValid = ErrorAnalysis(work, *session.buffers, ws);
+  session.project.Experiment(i) = work.exp;
+  return work.exp.ErrorsValid;
+}
+
+}  // namespace korvel
