@@ -14,6 +14,7 @@
 #include "fitting/error_analysis.h"
 #include "session/experiment_fit.h"
 #include "project_json.h"
+#include "session/presentation.h"
 #include "session/save.h"
 #include "session/session.h"
 
@@ -58,23 +59,18 @@ std::vector<int> Chosen(const Project& project, int experiment) {
 std::string Value(const Domain& d, int row) {
   const int n = ParamCount(d.type);
   const int dec = Param(d.type, row - 1).decimals;
-  return common::FormatFixed(d.Values[static_cast<std::size_t>(SlotOfRow(row, n))], dec + 1, dec);
+  return common::FormatFixed(d.Values[SlotOfRow(row, n)], dec + 1, dec);
 }
 
-std::string Error(const Domain& d, int row) {
-  const int dec = Param(d.type, row - 1).decimals;
-  return common::FormatFixed(d.Errors[static_cast<std::size_t>(row)], dec + 1, dec);
+std::string ValueAndError(const Domain& d, int row) {
+  return ValueWithErrorText(d.Values[SlotOfRow(row, ParamCount(d.type))], d.Errors[row],
+                            Param(d.type, row - 1).decimals);
 }
 
 // One line per domain: every parameter with its value, the switched ones
 // (and the weights of an experiment with a free weight) with "+-" and
 // their error.
 std::string DomainLines(const Tspcmf& e) {
-  bool free_weight = false;
-  for (int k = 1; k <= e.DomainCount; ++k) {
-    const Domain& d = e.Domains[static_cast<std::size_t>(k)];
-    if (d.Switches[static_cast<std::size_t>(ParamCount(d.type))]) free_weight = true;
-  }
   std::string out;
   for (int k = 1; k <= e.DomainCount; ++k) {
     const Domain& d = e.Domains[static_cast<std::size_t>(k)];
@@ -82,9 +78,8 @@ std::string DomainLines(const Tspcmf& e) {
     out += fmt::format("  domain {} {}:", k, TypeKeyword(d.type));
     for (int p = 1; p <= n; ++p) {
       const ParamInfo& info = Param(d.type, p - 1);
-      out += fmt::format(" {}={}", info.name, Value(d, p));
-      if (d.Switches[static_cast<std::size_t>(p)] || (p == n && free_weight && e.DomainCount > 1))
-        out += fmt::format("+-{}", Error(d, p));
+      const bool with_error = d.Switches[p] || (p == n && e.DomainCount > 1 && RowShowsError(e, k, p));
+      out += fmt::format(" {}={}", info.name, with_error ? ValueAndError(d, p) : Value(d, p));
       if (!info.unit.empty()) out += fmt::format(" {}", info.unit);
     }
     out += "\n";
@@ -178,27 +173,20 @@ void RunErrors(const ErrorsOptions& o) {
                         {"value", d.Values[static_cast<std::size_t>(SlotOfRow(p.row, n))]},
                         {"error", d.Errors[static_cast<std::size_t>(p.row)]},
                         {"kept", ws->second_pass ? d.ErrorKept[static_cast<std::size_t>(p.row)] : true}});
-      text += fmt::format("  {:>2}  domain {} {:<4} {} +- {} {}\n", a, p.domain, std::string(info.name),
-                          Value(d, p.row), Error(d, p.row), info.unit);
+      text += fmt::format("  {:>2}  domain {} {:<4} {} {}\n", a, p.domain, std::string(info.name),
+                          ValueAndError(d, p.row), info.unit);
       nlohmann::json row = nlohmann::json::array();
-      for (int b = 1; b <= ws->np; ++b) row.push_back(ws->correlation(a, b));
+      for (int b = 1; b <= ws->np; ++b) row.push_back(Correlation(*ws, a, b));
       corr.push_back(row);
     }
     if (ws->np == 0) text += "  no switched parameter\n";
-    if (ws->np > 1) {
-      text += "  correlations:\n";
-      for (int a = 1; a <= ws->np; ++a) {
-        text += "   ";
-        for (int b = 1; b <= ws->np; ++b) text += fmt::format(" {:>6.3f}", a == b ? 1.0 : ws->correlation(a, b));
-        text += "\n";
-      }
-    }
+    if (ws->np > 1) text += "  correlations:\n" + CorrelationTable(*ws);
     if (e.DomainCount > 1) {
       text += "  weights:";
       for (int k = 1; k <= e.DomainCount; ++k) {
         const Domain& d = e.Domains[static_cast<std::size_t>(k)];
         const int n = ParamCount(d.type);
-        text += fmt::format(" d{}={}+-{}", k, Value(d, n), Error(d, n));
+        text += fmt::format(" d{}={}", k, ValueAndError(d, n));
       }
       text += "\n";
     }

@@ -6,14 +6,9 @@
 #include <cmath>
 #include <cstdio>
 
-#include "common/rounding.h"
+#include "session/presentation.h"
 
 namespace korvel::cli {
-
-long SignalToNoise(const Tspcsf& sp) {
-  if (!(sp.NoiseWeight > 0)) return 0;
-  return static_cast<long>(common::RoundHalfEven(std::sqrt(1.0 / sp.NoiseWeight)));
-}
 
 nlohmann::json ProjectJson(const Project& project, bool with_errors) {
   nlohmann::json exps = nlohmann::json::array();

@@ -17,9 +17,6 @@ nlohmann::json ProjectJson(const Project& project, bool with_errors = false);
 // domains with type and absolute weight.
 std::string ProjectTable(const Project& project);
 
-// Rounded signal-to-noise ratio sqrt(1/NoiseWeight) of a spectrum (0 when
-// the spectrum is noiseless).
-long SignalToNoise(const Tspcsf& sp);
 
 // Prints "\r<text>" on standard error when it is a terminal.
 void ProgressLine(const std::string& text);

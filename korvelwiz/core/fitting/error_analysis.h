@@ -59,6 +59,12 @@ struct ErrorWorkspace {
 
 std::unique_ptr<ErrorWorkspace> MakeErrorWorkspace();
 
+// The correlation of parameters a and b (1..np) of the last analysis, 1 on
+// the diagonal.
+inline double Correlation(const ErrorWorkspace& ws, int a, int b) {
+  return a == b ? 1.0 : ws.correlation(a, b);
+}
+
 // Runs the analysis on the working copy: clears Errors and ErrorKept of
 // every domain, fills Errors (palette rows 1..n) and, in the second pass,
 // ErrorKept, and simulates once more at the unchanged parameters so that

@@ -9,6 +9,7 @@
 #include <stdexcept>
 
 #include "project/weights.h"
+#include "common/file_name.h"
 
 namespace korvel {
 namespace {
@@ -131,10 +132,7 @@ void ReadTypeTable(Fields& f, TypeParamTable& table, std::string_view what) {
 
 // A remote side names files, never paths: whatever directory (or drive)
 // comes with a name is dropped, as the project reader does.
-std::string WithoutDirectory(std::string_view path) {
-  const std::size_t cut = path.find_last_of("\\/:");
-  return std::string(cut == std::string_view::npos ? path : path.substr(cut + 1));
-}
+std::string WithoutDirectory(std::string_view path) { return common::FileNameOnly(path); }
 
 void ParseFields(Fields& f, Tvrecica& w, std::size_t& length) {
   ProjectSettings& s = w.settings;

@@ -10,6 +10,7 @@
 #include "common/text_file.h"
 #include "project/mtp_cursor.h"
 #include "project/weights.h"
+#include "common/file_name.h"
 
 namespace korvel {
 namespace {
@@ -368,10 +369,7 @@ void CreateResultFolders(const std::string& project_dir, const std::vector<std::
 
 }  // namespace
 
-std::string FileNameOnly(std::string_view path) {
-  const auto cut = path.find_last_of("\\/:");
-  return std::string(cut == std::string_view::npos ? path : path.substr(cut + 1));
-}
+std::string FileNameOnly(std::string_view path) { return common::FileNameOnly(path); }
 
 std::string ResultFolderName(std::string_view file_name) {
   const std::size_t keep = file_name.size() > 4 ? file_name.size() - 4 : 0;

@@ -7,6 +7,16 @@
 
 namespace korvel {
 
+void FoldFrequencyCorrections(Tspcmf& exp) {
+  // The engine simulates spectrum s at Frequency + ExpParams[s].Value; the
+  // sum is kept as the frequency, so that showing the experiment again
+  // (which resets the corrections) starts from the fitted state.
+  for (int s = 1; s <= exp.SpectrumCount; ++s) {
+    exp.Spectra[s].Frequency += exp.ExpParams[s].Value;
+    exp.ExpParams[s].Value = 0;
+  }
+}
+
 ExperimentFitOutcome FitExperiment(Session& session, int i, int runs, ErrorWorkspace& ws,
                                    const SimplexProgress& progress) {
   const ExperimentFitOutcome out =
@@ -31,6 +41,7 @@ ExperimentFitOutcome FitExperiment(Project& project, int i, int runs, SimBuffers
     out.fitness = o.fitness;
     out.stopped = o.stopped;
   }
+  FoldFrequencyCorrections(work.exp);
   out.errors_valid = !out.stopped && ErrorAnalysis(work, buf, ws);
   work.exp.ErrorsValid = out.errors_valid;
   out.fitness = work.exp.Fitness;

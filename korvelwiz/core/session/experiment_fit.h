@@ -19,9 +19,15 @@ struct ExperimentFitOutcome {
   bool stopped = false;     // progress stopped the fit (no error analysis then)
 };
 
+// Moves each spectrum's frequency correction (ExpParams 1..SpectrumCount)
+// into its Frequency, as the alignment does with its own correction; the
+// simulation does not change.
+void FoldFrequencyCorrections(Tspcmf& exp);
+
 // Shows experiment i (1..ExperimentCount), then runs `runs` local
 // optimizations (at least one), each starting from the best point of the
-// one before, on a working copy; then the error analysis. The fitted
+// one before, on a working copy; folds the fitted frequency corrections
+// into the frequencies; then the error analysis. The fitted
 // experiment, with its errors and ErrorsValid, is copied back into the
 // project. `progress` sees each simplex step (steps counted within the
 // current run); when it returns false the fit ends at once with its best

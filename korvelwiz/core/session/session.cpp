@@ -9,6 +9,7 @@
 #include "engine/simulate.h"
 #include "project/mtp_reader.h"
 #include "spectra/load_spectrum.h"
+#include "common/file_name.h"
 
 namespace korvel {
 namespace {
@@ -18,11 +19,6 @@ std::string WithoutLastFour(const std::string& name) {
 }
 
 }  // namespace
-
-std::string BaseName(const std::string& path) {
-  const auto cut = path.find_last_of("/\\");
-  return cut == std::string::npos ? path : path.substr(cut + 1);
-}
 
 Session::Session() {
   buffers->diagnostics = [this](std::string_view text) { WriteGaussJDiagnostic(text, project.MtpFileName); };
@@ -106,9 +102,9 @@ void OpenProject(Session& session, const std::string& path, bool sort, ProgressF
 
 std::string ResultFileName(const Tspcmf& exp) {
   if (exp.SpectrumCount < 1) return "_.dat";
-  const std::string first = WithoutLastFour(BaseName(exp.Spectra[1].FileName));
+  const std::string first = WithoutLastFour(common::FileNameOnly(exp.Spectra[1].FileName));
   const std::string last =
-      WithoutLastFour(BaseName(exp.Spectra[static_cast<std::size_t>(exp.SpectrumCount)].FileName));
+      WithoutLastFour(common::FileNameOnly(exp.Spectra[static_cast<std::size_t>(exp.SpectrumCount)].FileName));
   return first + "_" + last + ".dat";
 }
 

@@ -47,10 +47,6 @@ float QuickSimulation(Session& session);
 // Folder of a file path, with a trailing separator; empty for a bare name.
 std::string FolderOfPath(const std::string& path);
 
-// The file name of a path written here or on Windows: what follows the last
-// '/' or '\\'.
-std::string BaseName(const std::string& path);
-
 // Reads an .mtp file as opening does: ProjectDir becomes the file's folder,
 // every experiment is shown once in turn, then the experiments are sorted by
 // fitness unless `sort` is false, and experiment 1 is shown. A file that

@@ -8,6 +8,7 @@
 #include "common/text_file.h"
 #include "runset/run_set_paths.h"
 #include "velta_error.h"
+#include "common/file_name.h"
 
 namespace velta {
 namespace {
@@ -18,10 +19,7 @@ bool StartsWith(std::string_view s, std::string_view prefix) { return s.substr(0
 
 // Project files written on either platform name spectra with either
 // separator.
-std::string WithoutFolder(const std::string& path) {
-  const std::size_t cut = path.find_last_of("\\/");
-  return cut == std::string::npos ? path : path.substr(cut + 1);
-}
+std::string WithoutFolder(const std::string& path) { return common::FileNameOnly(path); }
 
 bool HasMtpExtension(const std::string& name) {
   if (name.size() < 4) return false;

@@ -12,6 +12,7 @@
 #include "records/type_tables.h"
 #include "runset/run_set_paths.h"
 #include "velta_error.h"
+#include "common/file_name.h"
 
 namespace velta {
 namespace {
@@ -30,10 +31,7 @@ std::string Lower(std::string s) {
   return s;
 }
 
-std::string WithoutFolder(const std::string& path) {
-  const std::size_t cut = path.find_last_of("\\/");
-  return cut == std::string::npos ? path : path.substr(cut + 1);
-}
+std::string WithoutFolder(const std::string& path) { return common::FileNameOnly(path); }
 
 std::vector<std::string> Words(std::string_view line) {
   std::vector<std::string> words;
