@@ -8,19 +8,22 @@
 
 namespace common {
 
-template <typename T, std::size_t N>
+// Indices are int, as the system counts: a loop `for (int k = 1; k <= n; ++k)`
+// indexes without a cast.
+template <typename T, int N>
 struct OneBased {
-  std::array<T, N> items{};
+  static_assert(N >= 1);
+  std::array<T, static_cast<std::size_t>(N)> items{};
 
-  static constexpr std::size_t size() { return N; }
+  static constexpr int size() { return N; }
 
-  T& operator[](std::size_t i) {
+  T& operator[](int i) {
     assert(i >= 1 && i <= N);
-    return items[i - 1];
+    return items[static_cast<std::size_t>(i - 1)];
   }
-  const T& operator[](std::size_t i) const {
+  const T& operator[](int i) const {
     assert(i >= 1 && i <= N);
-    return items[i - 1];
+    return items[static_cast<std::size_t>(i - 1)];
   }
   T* data() { return items.data(); }
   const T* data() const { return items.data(); }

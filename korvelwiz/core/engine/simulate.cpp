@@ -171,16 +171,16 @@ float SimulateExperiment(Tvrecica& work, const ParamVec& vector, SimBuffers& buf
   // 2. Absolute weights from the conditional ones.
   const int n_dom = exp.DomainCount;
   if (n_dom < 2) {
-    exp.Domains[1].Values[0] = 1.0;
+    exp.Domains[1].AbsoluteWeight() = 1.0;
   } else {
     double A = 1.0;
     for (int k = 1; k <= n_dom - 1; ++k) {
       Domain& d = exp.Domains[static_cast<std::size_t>(k)];
-      const double r = d.Values[static_cast<std::size_t>(ParamCount(d.type))];
-      d.Values[0] = r * A;
+      const double r = d.ConditionalWeight();
+      d.AbsoluteWeight() = r * A;
       A *= 1.0 - r;
     }
-    exp.Domains[static_cast<std::size_t>(n_dom)].Values[0] = A;
+    exp.Domains[n_dom].AbsoluteWeight() = A;
   }
 
   bool failed = false;
@@ -220,7 +220,7 @@ float SimulateExperiment(Tvrecica& work, const ParamVec& vector, SimBuffers& buf
     // Combine the weighted domains and scale to a maximum of 1.
     for (int k = 1; k <= n_dom; ++k) {
       Spectrum1024& target = domains[static_cast<std::size_t>(k)];
-      const double scale = exp.Domains[static_cast<std::size_t>(k)].Values[0] / integral[k];
+      const double scale = exp.Domains[k].AbsoluteWeight() / integral[k];
       if (k == 1) {
         for (int l = 1; l <= kPoints; ++l) total[l] = (target[l] *= scale);
       } else {

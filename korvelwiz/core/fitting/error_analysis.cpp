@@ -96,7 +96,7 @@ void PropagateWeightErrors(Tspcmf& exp, const WeightCorrelation& rho) {
     const Domain& d = exp.Domains[static_cast<std::size_t>(k)];
     const int n = ParamCount(d.type);
     if (n == 0) continue;
-    r[k] = d.Values[static_cast<std::size_t>(n)];
+    r[k] = d.ConditionalWeight();
     s[k] = d.Errors[static_cast<std::size_t>(n)];
   }
   auto set = [&](int k, double e) {

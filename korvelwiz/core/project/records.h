@@ -80,6 +80,14 @@ struct Domain {
   OneBased<double, kMaxParams> Errors{};   // by palette row 1..n
   OneBased<bool, kMaxParams> Switches{};   // by palette row 1..n
   OneBased<bool, kMaxParams> ErrorKept{};  // by palette row 1..n
+
+  // The two weight slots: the absolute weight d (slot 0), which files and
+  // the palette show, and the conditional weight (slot n), which the
+  // optimizers and the engine's vector work on.
+  double& AbsoluteWeight() { return Values[0]; }
+  double AbsoluteWeight() const { return Values[0]; }
+  double& ConditionalWeight() { return Values[static_cast<std::size_t>(ParamCount(type))]; }
+  double ConditionalWeight() const { return Values[static_cast<std::size_t>(ParamCount(type))]; }
 };
 
 struct ExpParam {
