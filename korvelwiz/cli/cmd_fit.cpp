@@ -121,14 +121,21 @@ void RunFit(const FitOptions& o) {
   for (std::size_t c = 0; c < chosen.size(); ++c) {
     const Tspcmf& e = project.Experiment(chosen[c]);
     const ExperimentFitOutcome& out = outcomes[c];
-    // Saving shows every experiment afresh: the frequency corrections the
-    // fit found are reset and the spectra aligned again, so the saved chi^2
-    // may differ from the fit's.
+    if (out.stopped && out.evaluations == 0) {
+      std::cout << fmt::format("experiment {}: not fitted (stopped before it began)\n", chosen[c]);
+      continue;
+    }
+    // Saving shows every experiment afresh and aligns its spectra again; the
+    // fitted frequencies are kept, but the alignment may still move a
+    // spectrum by a point where that fits better.
     const std::string fitted = fmt::format("{:.4f}", out.fitness), saved = fmt::format("{:.4f}", e.Fitness);
     const std::string resaved = !o.save.empty() && saved != fitted ? ", " + saved + " as saved" : "";
-    std::cout << fmt::format("experiment {}: chi2 {:.4f} -> {}{} ({} steps, {} simulations), errors {}\n",
+    std::cout << fmt::format("experiment {}: chi2 {:.4f} -> {}{} ({} steps, {} simulations{}), errors {}\n",
                              chosen[c], out.start_fitness, fitted, resaved, out.steps, out.evaluations,
-                             e.ErrorsValid ? "valid" : "not valid (Error calculation not successful)");
+                             out.stopped ? ", stopped with its best point" : "",
+                             e.ErrorsValid  ? "valid"
+                             : out.stopped ? "not computed"
+                                           : "not valid (Error calculation not successful)");
     std::cout << DomainLines(e);
   }
   if (!o.save.empty()) std::cout << "saved " << o.save << "\n";
