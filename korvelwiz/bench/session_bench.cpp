@@ -13,12 +13,18 @@ namespace {
 
 namespace fs = std::filesystem;
 
-void BM_OpenExample(benchmark::State& state) {
-  const fs::path dir = fs::temp_directory_path() / "korvel_bench_example";
+// A fresh copy of the bundled example in a folder of the given name.
+fs::path CopyOfExample(const char* name) {
+  const fs::path dir = fs::temp_directory_path() / name;
   fs::remove_all(dir);
   fs::create_directories(dir);
   for (const auto& e : fs::directory_iterator(KORVEL_EXAMPLES))
     if (e.is_regular_file()) fs::copy_file(e.path(), dir / e.path().filename());
+  return dir;
+}
+
+void BM_OpenExample(benchmark::State& state) {
+  const fs::path dir = CopyOfExample("korvel_bench_example");
   auto session = korvel::MakeSession();
   for (auto _ : state) {
     korvel::OpenProject(*session, (dir / "example.mtp").string());
@@ -29,11 +35,7 @@ void BM_OpenExample(benchmark::State& state) {
 BENCHMARK(BM_OpenExample)->Unit(benchmark::kMillisecond);
 
 void BM_FitExampleJobs(benchmark::State& state) {
-  const fs::path dir = fs::temp_directory_path() / "korvel_bench_fit_jobs";
-  fs::remove_all(dir);
-  fs::create_directories(dir);
-  for (const auto& e : fs::directory_iterator(KORVEL_EXAMPLES))
-    if (e.is_regular_file()) fs::copy_file(e.path(), dir / e.path().filename());
+  const fs::path dir = CopyOfExample("korvel_bench_fit_jobs");
   auto opened = korvel::MakeSession();
   korvel::OpenProject(*opened, (dir / "example.mtp").string(), false);
   std::vector<int> all;
