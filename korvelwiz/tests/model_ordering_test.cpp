@@ -55,8 +55,6 @@ void ExpectSameSpectrum(const Spectrum1024& a, const Spectrum1024& b, double rel
 
 }  // namespace
 
-// --- Order quantities and averages -------------------------------------------
-
 TEST(OrderQuantities, ZeroPotentialsWithoutMotionAverageIsotropically) {
   const OrderQuantities o = MakeOrderQuantities(0, 0, 0, 0);
   EXPECT_NEAR(o.a, 0.5, kTight);
@@ -111,8 +109,6 @@ TEST_F(OrderingModels, WidthsFadeFromFastMotionIntoTheFloor) {
   const double E = std::exp(-1.0);
   EXPECT_NEAR(mid.zero, E * fast.zero + ((1 - E) * 1.2 + 0.9) / sc.delta, 1e-9);
 }
-
-// --- Fields and grid ---------------------------------------------------------
 
 TEST(SecondOrderFields, AlongAnAxisMatchTheFirstOrderFieldsAndOffAxisPullTheOuterLinesIn) {
   const double gx = 2.0088, gy = 2.0061, gz = 2.0027, B0 = 3390;
@@ -197,8 +193,6 @@ TEST_F(OrderingModels, HugeFieldSpreadsAreCappedAt348By348Cells) {
   for (int l = 1; l <= 1024; ++l) ASSERT_TRUE(std::isfinite(s[l]));
 }
 
-// --- Models ------------------------------------------------------------------
-
 TEST_F(OrderingModels, OmsTiltIsFoldedLikeMes) {
   OrderParams p;
   p.g2 = 2.0;
@@ -276,8 +270,6 @@ TEST_F(OrderingModels, FieldsOffTheAxisDrawNothing) {
   const Spectrum1024 s = Draw(OrderDomain(kOms, OrderParams{}));
   for (int l = 1; l <= 1024; ++l) ASSERT_EQ(s[l], 0.0);
 }
-
-// --- Through the engine ------------------------------------------------------
 
 TEST_F(OrderingModels, OmsAndObsSimulateThroughTheEngineAndFitThemselves) {
   for (DomainType type : {kOms, kObs}) {

@@ -72,8 +72,6 @@ bool SameTensor(const Sym3& a, const Sym3& b, double tol) {
 
 }  // namespace
 
-// --- Tensors -----------------------------------------------------------------
-
 TEST(RestrictedTensors, NoConeAndNoAzimuthLeaveTheRotatedTensorsUnchanged) {
   const ConeFactors none = MakeConeFactors(0.0, 0.0);
   EXPECT_EQ(none.P, 1.0);
@@ -180,8 +178,6 @@ TEST(RestrictedTensors, TiltIsFoldedIntoZeroToHalfPi) {
   EXPECT_EQ(FoldTilt(2.0), kPi - 2.0);
 }
 
-// --- Resonance fields --------------------------------------------------------
-
 TEST(ResonanceFields, AlongAPrincipalAxisTheSplittingIsTheCouplingOverG) {
   const double B0 = 3390.0;
   const Sym3 G2 = Diagonal(2.0088 * 2.0088, 2.0061 * 2.0061, 2.0027 * 2.0027);
@@ -214,8 +210,6 @@ TEST(ResonanceFields, GeneralTensorsGiveTheFieldsOfTheirPrincipalFrame) {
   EXPECT_NEAR(r.minus, d.minus, 1e-9);
 }
 
-// --- Widths ------------------------------------------------------------------
-
 TEST_F(RestrictedModels, WidthsBlendTowardsTheThreeNanosecondWidthsBeyondOneNanosecond) {
   const SpectrumConstants sc = Constants();
   const CallConstants own = TensorConstants(PolarityCorrected(settings, 1.02, 0.05), MakeCallConstants(settings));
@@ -235,8 +229,6 @@ TEST_F(RestrictedModels, WidthsBlendTowardsTheThreeNanosecondWidthsBeyondOneNano
   EXPECT_NEAR(RestrictedWidths(0.0, W, own, sc).zero, W / sc.delta, 1e-12);
   EXPECT_NEAR(RestrictedWidths(INFINITY, W, own, sc).minus, w3.minus, 1e-12);
 }
-
-// --- Grid --------------------------------------------------------------------
 
 TEST(RestrictedGrid, EqualFieldsGiveTheSmallestGrid) {
   const FieldTriple f{3380, 3390, 3400};
@@ -271,8 +263,6 @@ TEST(RestrictedGrid, RowsNeverExceedOneHundredTwentyPoints) {
   // A vanishing step is bounded too.
   EXPECT_EQ(SizeRestrictedGrid(x, y, z, 0.0).n_theta, kMaxThetaSteps);
 }
-
-// --- Histograms --------------------------------------------------------------
 
 TEST(StickHistogram, PositionsRoundHalfToEvenAndOnlyPointsOneTo1024Count) {
   for (double u : {-2.5, -1.5, -0.5, 0.5, 1.5, 2.5, 3.49999, 511.5, 1022.5, 1e7, -1e7})
@@ -309,8 +299,6 @@ TEST(StickHistogram, DrawsEachBinAsAStickNormalisedBySumAndWidthSquared) {
   DrawHistogram(h, 0.01, 0.0, table, none);
   for (int l = 1; l <= 1024; ++l) ASSERT_EQ(none[l], 0.0);
 }
-
-// --- Models ------------------------------------------------------------------
 
 TEST_F(RestrictedModels, PsdWithTheStrongestAveragingDrawsThreeSharpLines) {
   PsdParams p;
@@ -477,8 +465,6 @@ TEST_F(RestrictedModels, HugeFieldSpreadsStayWithinTheRowCapacity) {
   const Spectrum1024 s = Draw(MesDomain(m));
   for (int l = 1; l <= 1024; ++l) ASSERT_TRUE(std::isfinite(s[l]));
 }
-
-// --- Through the engine ------------------------------------------------------
 
 TEST_F(RestrictedModels, MesAndPsdSimulateThroughTheEngineAndFitThemselves) {
   for (const Domain& d : {MesDomain(Mes(0, 0.4, 0.3, 0.2, 0.6, 1.2, 1.5)), PsdDomain(Psd(2, 0.5, 1.0, 0.5))}) {
