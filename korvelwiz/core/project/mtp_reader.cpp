@@ -194,6 +194,7 @@ void ReadHeader(MtpCursor& c, Project& p) {
 }
 
 // The experiment blocks, each starting with "Spectrum characteristics".
+
 // Center field, sweep and frequency; the angle only when the line goes on.
 void ReadSpectrumSettings(MtpCursor& c, Tspcsf& spectrum) {
   spectrum.CenterField = c.ReadReal("the center field");
