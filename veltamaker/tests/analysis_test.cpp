@@ -2,6 +2,7 @@
 
 #include <cmath>
 #include <set>
+#include <string>
 
 #include "analysis/analysis_settings.h"
 #include "analysis/chi_square.h"
@@ -90,7 +91,10 @@ TEST_P(LoadTimeSettings, FollowTheSignalToNoiseRatio) {
 INSTANTIATE_TEST_SUITE_P(Ratios, LoadTimeSettings,
                          ::testing::Values(SnCase{0, 1.7, 17, "1"}, SnCase{100, 1.5, 15, "3"},
                                            SnCase{300, 1.2, 12, "7"}, SnCase{943, 0.1, 1, "20"},
-                                           SnCase{2000, 0.1, 1, "41"}));
+                                           SnCase{2000, 0.1, 1, "41"}),
+                         [](const ::testing::TestParamInfo<SnCase>& c) {
+                           return "SignalToNoise" + std::to_string(c.param.sn);
+                         });
 
 TEST(LoadTimeSettings, TakeTheSigmaSlidersFromTheSettingsFile) {
   const VeltaMakerIni ini = ParseVeltaIni(
