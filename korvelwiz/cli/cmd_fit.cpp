@@ -87,8 +87,7 @@ std::string DomainLines(const Tspcmf& e) {
   return out;
 }
 
-// --- korvel fit --------------------------------------------------------------
-
+// korvel fit
 struct FitOptions {
   std::string project;
   int experiment = 0;
@@ -146,8 +145,7 @@ void RunFit(const FitOptions& o) {
   }
 }
 
-// --- korvel errors -----------------------------------------------------------
-
+// korvel errors
 struct ErrorsOptions {
   std::string project;
   int experiment = 0;
@@ -211,8 +209,7 @@ void RunErrors(const ErrorsOptions& o) {
   if (o.json) std::cout << nlohmann::json{{"experiments", exps}}.dump(1) << "\n";
 }
 
-// --- korvel save -------------------------------------------------------------
-
+// korvel save
 struct SaveOptions {
   std::string project;
   std::string out;

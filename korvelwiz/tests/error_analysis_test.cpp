@@ -20,6 +20,9 @@ using testing::MakeExperimentalSpectra;
 using testing::SwitchOn;
 using testing::TwoIsoExperiment;
 
+// Errors of order 0.01 against their formula: equal up to rounding.
+constexpr double kRounding = 1e-15;
+
 TEST(ConfidenceQuantile, ReadsBothTablesAndContinuesThemSmoothly) {
   EXPECT_EQ(ConfidenceQuantile(1, 1), 3.84);
   EXPECT_EQ(ConfidenceQuantile(1, 31), 45.0);
@@ -68,22 +71,22 @@ TEST_F(WeightErrorTest, ThreeDomainsPropagateThroughTheStickBreaking) {
   PropagateWeightErrors(exp, rho);
   const double d2 = 0.3, d3 = 0.2;
   const double a2 = 0.03 / 0.6, b1 = 0.02 / 0.5, b2 = 0.03 / 0.4;
-  EXPECT_NEAR(E(1), 0.02, 1e-15);
-  EXPECT_NEAR(E(2), d2 * std::sqrt(a2 * a2 + b1 * b1), 1e-15);
-  EXPECT_NEAR(E(3), d3 * std::sqrt(b1 * b1 + b2 * b2), 1e-15);
+  EXPECT_NEAR(E(1), 0.02, kRounding);
+  EXPECT_NEAR(E(2), d2 * std::sqrt(a2 * a2 + b1 * b1), kRounding);
+  EXPECT_NEAR(E(3), d3 * std::sqrt(b1 * b1 + b2 * b2), kRounding);
 
   // Correlated: each pair counts once, minus between a and b, plus between b's.
   Domains({0.5, 0.6, 0.0}, {0.02, 0.03, 0.0});
   rho(1, 2) = rho(2, 1) = 0.5;
   PropagateWeightErrors(exp, rho);
-  EXPECT_NEAR(E(2), d2 * std::sqrt(a2 * a2 + b1 * b1 - 0.5 * a2 * b1), 1e-15);
-  EXPECT_NEAR(E(3), d3 * std::sqrt(b1 * b1 + b2 * b2 + 0.5 * b1 * b2), 1e-15);
+  EXPECT_NEAR(E(2), d2 * std::sqrt(a2 * a2 + b1 * b1 - 0.5 * a2 * b1), kRounding);
+  EXPECT_NEAR(E(3), d3 * std::sqrt(b1 * b1 + b2 * b2 + 0.5 * b1 * b2), kRounding);
 }
 
 TEST_F(WeightErrorTest, AConditionalWeightAtZeroGivesAFiniteError) {
   Domains({0.5, 0.0, 0.0}, {0.02, 0.03, 0.0});
   PropagateWeightErrors(exp, rho);
-  EXPECT_NEAR(E(2), 0.5 * 0.03, 1e-15);  // d2 = r2 (1 - r1): only the r2 term survives
+  EXPECT_NEAR(E(2), 0.5 * 0.03, kRounding);  // d2 = r2 (1 - r1): only the r2 term survives
   EXPECT_TRUE(std::isfinite(E(3)));
 }
 
@@ -161,8 +164,8 @@ TEST_F(ErrorAnalysisTest, ASingularMatrixFallsBackToTheStepsAndWritesTheDiagnost
     EXPECT_FALSE(ErrorAnalysis(work, *buf, *ws)) << noise_weight;
     EXPECT_FALSE(ws->second_pass);
     const double step_error = 0.001 * std::sqrt(ConfidenceQuantile(0, 2));
-    EXPECT_NEAR(work.exp.Domains[1].Errors[4], step_error, 1e-15);
-    EXPECT_NEAR(work.exp.Domains[1].Errors[5], step_error, 1e-15);
+    EXPECT_NEAR(work.exp.Domains[1].Errors[4], step_error, kRounding);
+    EXPECT_NEAR(work.exp.Domains[1].Errors[5], step_error, kRounding);
     ASSERT_TRUE(fs::exists(diagnostic)) << noise_weight;
     const auto lines = common::ReadTextLines(diagnostic);
     ASSERT_GE(lines.size(), 3u);

@@ -119,12 +119,12 @@ TEST_F(ExchangeModels, LleWithoutExchangeIsThreeLorentzianAbsorptionLines) {
   const Spectrum1024 s = Draw(LleDomain(tc, W, 0.0));
   const ThreeLines ref = LinesOf(tc, W);
   const double depth = 1.0 / ref.gamma[1];
-  for (int l = 1; l <= 1024; ++l) ASSERT_NEAR(Absorption()[l], ref.Absorption(l), 1e-12 * depth) << l;
+  const double tol = 1e-12 * depth;
+  for (int l = 1; l <= 1024; ++l) ASSERT_NEAR(Absorption()[l], ref.Absorption(l), tol) << l;
   for (int l = 2; l <= 1023; ++l)
-    ASSERT_NEAR(s[l], (ref.Absorption(l + 1) - ref.Absorption(l - 1)) / 2, 1e-12 * depth) << l;
-  EXPECT_NEAR(s[1], 2 * ref.Absorption(2) - ref.Absorption(3) / 2 - 1.5 * ref.Absorption(1), 1e-12 * depth);
-  EXPECT_NEAR(s[1024], -2 * ref.Absorption(1023) + ref.Absorption(1022) / 2 + 1.5 * ref.Absorption(1024),
-              1e-12 * depth);
+    ASSERT_NEAR(s[l], (ref.Absorption(l + 1) - ref.Absorption(l - 1)) / 2, tol) << l;
+  EXPECT_NEAR(s[1], 2 * ref.Absorption(2) - ref.Absorption(3) / 2 - 1.5 * ref.Absorption(1), tol);
+  EXPECT_NEAR(s[1024], -2 * ref.Absorption(1023) + ref.Absorption(1022) / 2 + 1.5 * ref.Absorption(1024), tol);
 }
 
 TEST_F(ExchangeModels, LargeExchangeNarrowsTheLinesTowardsOneCentralLine) {

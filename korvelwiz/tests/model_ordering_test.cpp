@@ -17,6 +17,9 @@ using namespace korvel::testing;
 namespace {
 
 constexpr double kTight = 1e-12;
+// Fields and positions of order 1e3, and widths over delta, reached by two
+// routes of arithmetic.
+constexpr double kLoose = 1e-9;
 
 struct OrderParams {
   double g1 = 0;  // X for obs
@@ -54,8 +57,6 @@ void ExpectSameSpectrum(const Spectrum1024& a, const Spectrum1024& b, double rel
 }
 
 }  // namespace
-
-// --- Order quantities and averages -------------------------------------------
 
 TEST(OrderQuantities, ZeroPotentialsWithoutMotionAverageIsotropically) {
   const OrderQuantities o = MakeOrderQuantities(0, 0, 0, 0);
@@ -103,16 +104,14 @@ TEST_F(OrderingModels, WidthsFadeFromFastMotionIntoTheFloor) {
   EXPECT_NEAR(none.plus, 0.9 / sc.delta, kTight);
   EXPECT_NEAR(none.minus, 0.9 / sc.delta, kTight);
   const LineWidths slow = OrderingWidths(300, 0.9, 1, 1, call, sc);
-  EXPECT_NEAR(slow.plus, (1.4 + 0.9) / sc.delta, 1e-9);
-  EXPECT_NEAR(slow.zero, (1.2 + 0.9) / sc.delta, 1e-9);
-  EXPECT_NEAR(slow.minus, (1.7 + 0.9) / sc.delta, 1e-9);
+  EXPECT_NEAR(slow.plus, (1.4 + 0.9) / sc.delta, kLoose);
+  EXPECT_NEAR(slow.zero, (1.2 + 0.9) / sc.delta, kLoose);
+  EXPECT_NEAR(slow.minus, (1.7 + 0.9) / sc.delta, kLoose);
   const LineWidths mid = OrderingWidths(3, 0.9, 1, 1, call, sc);
   const LineWidths fast = FastMotionWidths(3, 0, 1, 1, call, sc);
   const double E = std::exp(-1.0);
-  EXPECT_NEAR(mid.zero, E * fast.zero + ((1 - E) * 1.2 + 0.9) / sc.delta, 1e-9);
+  EXPECT_NEAR(mid.zero, E * fast.zero + ((1 - E) * 1.2 + 0.9) / sc.delta, kLoose);
 }
-
-// --- Fields and grid ---------------------------------------------------------
 
 TEST(SecondOrderFields, AlongAnAxisMatchTheFirstOrderFieldsAndOffAxisPullTheOuterLinesIn) {
   const double gx = 2.0088, gy = 2.0061, gz = 2.0027, B0 = 3390;
@@ -120,11 +119,11 @@ TEST(SecondOrderFields, AlongAnAxisMatchTheFirstOrderFieldsAndOffAxisPullTheOute
   const Sym3 T = Diagonal(6.2 / (gx * gx), 5.9 / (gy * gy), 33.5 / (gz * gz));
   const FieldTriple a = SecondOrderFields(0, 0, gx, gy, gz, 6.2, 5.9, 33.5, B0);
   const FieldTriple b = ResonanceFields(0, 0, 1, G2, T, B0);
-  EXPECT_NEAR(a.plus, b.plus, 1e-9);
-  EXPECT_NEAR(a.minus, b.minus, 1e-9);
+  EXPECT_NEAR(a.plus, b.plus, kLoose);
+  EXPECT_NEAR(a.minus, b.minus, kLoose);
   // theta = pi/2, phi = 0 is the y axis in this convention.
   const FieldTriple y = SecondOrderFields(1.5707963267948966, 0, gx, gy, gz, 6.2, 5.9, 33.5, B0);
-  EXPECT_NEAR(y.zero, 2.002323 * B0 / gy, 1e-9);
+  EXPECT_NEAR(y.zero, 2.002323 * B0 / gy, kLoose);
   const FieldTriple off = SecondOrderFields(0.7, 0.4, gx, gy, gz, 6.2, 5.9, 33.5, B0);
   EXPECT_LT((off.plus + off.minus) / 2, off.zero);
 }
@@ -162,7 +161,7 @@ TEST_F(OrderingModels, GridEvaluatesEveryThirdCellAndInterpolatesTheRestWithWrap
   };
   auto expect_cell = [&](int i, int j, const PointPositions& want) {
     const PointPositions got = Cell(i, j);
-    for (int m = 0; m < 3; ++m) EXPECT_NEAR(got[m], want[m], 1e-9) << i << "," << j << " line " << m;
+    for (int m = 0; m < 3; ++m) EXPECT_NEAR(got[m], want[m], kLoose) << i << "," << j << " line " << m;
   };
   for (int i : {1, 2, 5, U - 1, U}) expect_cell(i, 5, evaluated(i, 5));
   // Off both axes 4/9, 2/9, 2/9, 1/9 of the four evaluated neighbours.
@@ -197,8 +196,6 @@ TEST_F(OrderingModels, HugeFieldSpreadsAreCappedAt348By348Cells) {
   for (int l = 1; l <= 1024; ++l) ASSERT_TRUE(std::isfinite(s[l]));
 }
 
-// --- Models ------------------------------------------------------------------
-
 TEST_F(OrderingModels, OmsTiltIsFoldedLikeMes) {
   OrderParams p;
   p.g2 = 2.0;
@@ -216,11 +213,11 @@ TEST_F(OrderingModels, WithoutPotentialEveryDistributionFormDrawsTheSameSpectrum
   p.g2 = 0.7;
   const Spectrum1024 ref = Draw(OrderDomain(kOms, p));
   p.g1 = -1;
-  ExpectSameSpectrum(ref, Draw(OrderDomain(kOms, p)), 1e-12);
+  ExpectSameSpectrum(ref, Draw(OrderDomain(kOms, p)), kTight);
   p.g1 = 0.8;  // X > 0
-  ExpectSameSpectrum(ref, Draw(OrderDomain(kObs, p)), 1e-12);
+  ExpectSameSpectrum(ref, Draw(OrderDomain(kObs, p)), kTight);
   p.g1 = -0.8;  // three directors
-  ExpectSameSpectrum(ref, Draw(OrderDomain(kObs, p)), 1e-12);
+  ExpectSameSpectrum(ref, Draw(OrderDomain(kObs, p)), kTight);
 }
 
 TEST_F(OrderingModels, ObsWithoutMixtureRatioTakesThePositiveForm) {
@@ -276,8 +273,6 @@ TEST_F(OrderingModels, FieldsOffTheAxisDrawNothing) {
   const Spectrum1024 s = Draw(OrderDomain(kOms, OrderParams{}));
   for (int l = 1; l <= 1024; ++l) ASSERT_EQ(s[l], 0.0);
 }
-
-// --- Through the engine ------------------------------------------------------
 
 TEST_F(OrderingModels, OmsAndObsSimulateThroughTheEngineAndFitThemselves) {
   for (DomainType type : {kOms, kObs}) {

@@ -16,6 +16,8 @@ using namespace korvel::testing;
 
 namespace {
 
+constexpr double kTight = 1e-12;  // values of order 1 to 30 reached by two routes of arithmetic
+
 Domain MemDomain(double S, double tc = 0.5, double W = 1.2, double pa = 1.0, double pg = 1.0,
                  std::uint8_t group_code = 2) {
   Domain d;
@@ -80,8 +82,8 @@ TEST(MemTensors, OrderParameterAndGroupCodePickTheAveragedValues) {
   };
   for (const Case& c : cases) {
     const AxialTensors t = PartiallyAveragedTensors(c.S, c.gc, s);
-    EXPECT_NEAR(t.A_par, c.A_par, 1e-12) << "S=" << c.S << " gc=" << int(c.gc);
-    EXPECT_NEAR(t.A_perp, c.A_perp, 1e-12) << "S=" << c.S << " gc=" << int(c.gc);
+    EXPECT_NEAR(t.A_par, c.A_par, kTight) << "S=" << c.S << " gc=" << int(c.gc);
+    EXPECT_NEAR(t.A_perp, c.A_perp, kTight) << "S=" << c.S << " gc=" << int(c.gc);
     EXPECT_NEAR(t.g_par, c.g_par, 1e-14) << "S=" << c.S << " gc=" << int(c.gc);
     EXPECT_NEAR(t.g_perp, c.g_perp, 1e-14) << "S=" << c.S << " gc=" << int(c.gc);
   }
@@ -131,7 +133,7 @@ TEST_P(MemRigidPattern, HistogramsSpanTheTurningPointsOfTheAxialTensors) {
       EXPECT_GE(h[j], 0.0) << "line " << line << " bin " << j;
       sum += h[j];
     }
-    EXPECT_NEAR(sum * widths[line] * widths[line], 1.0, 1e-12) << "line " << line;
+    EXPECT_NEAR(sum * widths[line] * widths[line], 1.0, kTight) << "line " << line;
     EXPECT_GT(h[p_par], 0.0) << "line " << line;
     EXPECT_GT(h[p_perp], 0.0) << "line " << line;
   }
@@ -181,5 +183,5 @@ TEST(MemThroughTheEngine, ASingleMemDomainSimulatesWithoutTrippingTheFailureRule
   EXPECT_NE(fitness, 100.0f / static_cast<float>(w.exp.Spectra[1].NoiseWeight));
   EXPECT_TRUE(std::isfinite(fitness));
   EXPECT_GT(fitness, 0.0f);
-  EXPECT_NEAR(MaxAbs(buf->SimTotal[1]), MaxAbs(buf->SimDomains[1][1]), 1e-12);
+  EXPECT_NEAR(MaxAbs(buf->SimTotal[1]), MaxAbs(buf->SimDomains[1][1]), kTight);
 }

@@ -18,6 +18,8 @@ using namespace korvel::testing;
 namespace {
 
 constexpr double kTight = 1e-12;
+constexpr double kField = 1e-9;       // resonance fields of order 3400 G
+constexpr double kCoupling = 1e-10;  // couplings of order 30 G recovered as g T g
 
 struct MesParams {
   double g1 = -1, g2 = 0, th = 0, fi = 0, th0 = 0.5, fi0 = 1.0, tc = 1.0, W = 1.0, pa = 1.0, pr = 0.0;
@@ -72,8 +74,6 @@ bool SameTensor(const Sym3& a, const Sym3& b, double tol) {
 
 }  // namespace
 
-// --- Tensors -----------------------------------------------------------------
-
 TEST(RestrictedTensors, NoConeAndNoAzimuthLeaveTheRotatedTensorsUnchanged) {
   const ConeFactors none = MakeConeFactors(0.0, 0.0);
   EXPECT_EQ(none.P, 1.0);
@@ -97,7 +97,7 @@ TEST(RestrictedTensors, ConeAverageKeepsTheTraceForAnyCone) {
       for (double th : {0.0, 0.6}) {
         const Sym3 t = RotatedTensor(A, th, 0.4);
         const Sym3 a = ConeAverage(t, MakeConeFactors(th0, fi0));
-        EXPECT_NEAR(a.xx + a.yy + a.zz, t.xx + t.yy + t.zz, 1e-12);
+        EXPECT_NEAR(a.xx + a.yy + a.zz, t.xx + t.yy + t.zz, kTight);
       }
 }
 
@@ -116,10 +116,10 @@ TEST(RestrictedTensors, FieldTensorsAreTheSquareOfGAndATransformedByItsInverse) 
   const double Txx = T.xx, Txy = T.xy, Tyy = T.yy;
   const double m11 = g.xx * Txx + g.xy * Txy, m12 = g.xx * Txy + g.xy * Tyy;
   const double m21 = g.xy * Txx + g.yy * Txy, m22 = g.xy * Txy + g.yy * Tyy;
-  EXPECT_NEAR(m11 * g.xx + m12 * g.xy, A.xx, 1e-10);
-  EXPECT_NEAR(m11 * g.xy + m12 * g.yy, A.xy, 1e-10);
-  EXPECT_NEAR(m21 * g.xy + m22 * g.yy, A.yy, 1e-10);
-  EXPECT_NEAR(T.zz * g.zz * g.zz, A.zz, 1e-10);
+  EXPECT_NEAR(m11 * g.xx + m12 * g.xy, A.xx, kCoupling);
+  EXPECT_NEAR(m11 * g.xy + m12 * g.yy, A.xy, kCoupling);
+  EXPECT_NEAR(m21 * g.xy + m22 * g.yy, A.yy, kCoupling);
+  EXPECT_NEAR(T.zz * g.zz * g.zz, A.zz, kCoupling);
   EXPECT_EQ(T.xz, 0.0);
   EXPECT_EQ(T.yz, 0.0);
 }
@@ -176,22 +176,20 @@ TEST(RestrictedTensors, TiltIsFoldedIntoZeroToHalfPi) {
   const Case cases[] = {{0.0, 0.0},          {0.5, 0.5},          {1.5, 1.5},        {2.0, kPi - 2.0},
                         {-0.5, 0.5},         {3.5, 3.5 - kPi},    {kPi, 0.0},        {2 * kPi + 0.3, 0.3},
                         {-2 * kPi - 2.0, kPi - 2.0}};
-  for (const Case& c : cases) EXPECT_NEAR(FoldTilt(c.in), c.out, 1e-12) << "tilt " << c.in;
+  for (const Case& c : cases) EXPECT_NEAR(FoldTilt(c.in), c.out, kTight) << "tilt " << c.in;
   EXPECT_EQ(FoldTilt(2.0), kPi - 2.0);
 }
-
-// --- Resonance fields --------------------------------------------------------
 
 TEST(ResonanceFields, AlongAPrincipalAxisTheSplittingIsTheCouplingOverG) {
   const double B0 = 3390.0;
   const Sym3 G2 = Diagonal(2.0088 * 2.0088, 2.0061 * 2.0061, 2.0027 * 2.0027);
   const Sym3 T = Diagonal(6.2 / (2.0088 * 2.0088), 5.9 / (2.0061 * 2.0061), 33.5 / (2.0027 * 2.0027));
   const FieldTriple z = ResonanceFields(0, 0, 1, G2, T, B0);
-  EXPECT_NEAR(z.zero, 2.002323 * B0 / 2.0027, 1e-9);
-  EXPECT_NEAR(z.zero - z.plus, 2.002323 * 33.5 / 2.0027, 1e-9);
-  EXPECT_NEAR(z.minus - z.zero, 2.002323 * 33.5 / 2.0027, 1e-9);
+  EXPECT_NEAR(z.zero, 2.002323 * B0 / 2.0027, kField);
+  EXPECT_NEAR(z.zero - z.plus, 2.002323 * 33.5 / 2.0027, kField);
+  EXPECT_NEAR(z.minus - z.zero, 2.002323 * 33.5 / 2.0027, kField);
   const FieldTriple x = ResonanceFields(1, 0, 0, G2, T, B0);
-  EXPECT_NEAR(x.zero - x.plus, 2.002323 * 6.2 / 2.0088, 1e-9);
+  EXPECT_NEAR(x.zero - x.plus, 2.002323 * 6.2 / 2.0088, kField);
 }
 
 TEST(ResonanceFields, GeneralTensorsGiveTheFieldsOfTheirPrincipalFrame) {
@@ -209,12 +207,10 @@ TEST(ResonanceFields, GeneralTensorsGiveTheFieldsOfTheirPrincipalFrame) {
   const double n[3] = {0.48, 0.6, 0.64};  // unit
   const FieldTriple d = ResonanceFields(n[0], n[1], n[2], G2d, Td, B0);
   const FieldTriple r = ResonanceFields(c * n[0] - s * n[1], s * n[0] + c * n[1], n[2], G2, T, B0);
-  EXPECT_NEAR(r.plus, d.plus, 1e-9);
-  EXPECT_NEAR(r.zero, d.zero, 1e-9);
-  EXPECT_NEAR(r.minus, d.minus, 1e-9);
+  EXPECT_NEAR(r.plus, d.plus, kField);
+  EXPECT_NEAR(r.zero, d.zero, kField);
+  EXPECT_NEAR(r.minus, d.minus, kField);
 }
-
-// --- Widths ------------------------------------------------------------------
 
 TEST_F(RestrictedModels, WidthsBlendTowardsTheThreeNanosecondWidthsBeyondOneNanosecond) {
   const SpectrumConstants sc = Constants();
@@ -224,19 +220,17 @@ TEST_F(RestrictedModels, WidthsBlendTowardsTheThreeNanosecondWidthsBeyondOneNano
   const LineWidths w3 = FastMotionWidths(3.0, W, 1.0, 1.0, own, sc);
   const LineWidths w4 = RestrictedWidths(4.0, W, own, sc);
   const double e = std::exp(-1.0);
-  EXPECT_NEAR(w4.plus, w3.plus - (w3.plus - w1.plus) * e, 1e-12);
-  EXPECT_NEAR(w4.zero, w3.zero - (w3.zero - w1.zero) * e, 1e-12);
-  EXPECT_NEAR(w4.minus, w3.minus - (w3.minus - w1.minus) * e, 1e-12);
+  EXPECT_NEAR(w4.plus, w3.plus - (w3.plus - w1.plus) * e, kTight);
+  EXPECT_NEAR(w4.zero, w3.zero - (w3.zero - w1.zero) * e, kTight);
+  EXPECT_NEAR(w4.minus, w3.minus - (w3.minus - w1.minus) * e, kTight);
   EXPECT_GT(w4.minus, w1.minus);
   EXPECT_LT(w4.minus, w3.minus);
   // Up to 1 ns the fast-motion widths; no motion at all: the 3 ns widths.
   const LineWidths fast = FastMotionWidths(0.4, W, 1.0, 1.0, own, sc);
-  EXPECT_NEAR(RestrictedWidths(0.4, W, own, sc).minus, fast.minus, 1e-12);
-  EXPECT_NEAR(RestrictedWidths(0.0, W, own, sc).zero, W / sc.delta, 1e-12);
-  EXPECT_NEAR(RestrictedWidths(INFINITY, W, own, sc).minus, w3.minus, 1e-12);
+  EXPECT_NEAR(RestrictedWidths(0.4, W, own, sc).minus, fast.minus, kTight);
+  EXPECT_NEAR(RestrictedWidths(0.0, W, own, sc).zero, W / sc.delta, kTight);
+  EXPECT_NEAR(RestrictedWidths(INFINITY, W, own, sc).minus, w3.minus, kTight);
 }
-
-// --- Grid --------------------------------------------------------------------
 
 TEST(RestrictedGrid, EqualFieldsGiveTheSmallestGrid) {
   const FieldTriple f{3380, 3390, 3400};
@@ -271,8 +265,6 @@ TEST(RestrictedGrid, RowsNeverExceedOneHundredTwentyPoints) {
   // A vanishing step is bounded too.
   EXPECT_EQ(SizeRestrictedGrid(x, y, z, 0.0).n_theta, kMaxThetaSteps);
 }
-
-// --- Histograms --------------------------------------------------------------
 
 TEST(StickHistogram, PositionsRoundHalfToEvenAndOnlyPointsOneTo1024Count) {
   for (double u : {-2.5, -1.5, -0.5, 0.5, 1.5, 2.5, 3.49999, 511.5, 1022.5, 1e7, -1e7})
@@ -309,8 +301,6 @@ TEST(StickHistogram, DrawsEachBinAsAStickNormalisedBySumAndWidthSquared) {
   DrawHistogram(h, 0.01, 0.0, table, none);
   for (int l = 1; l <= 1024; ++l) ASSERT_EQ(none[l], 0.0);
 }
-
-// --- Models ------------------------------------------------------------------
 
 TEST_F(RestrictedModels, PsdWithTheStrongestAveragingDrawsThreeSharpLines) {
   PsdParams p;
@@ -477,8 +467,6 @@ TEST_F(RestrictedModels, HugeFieldSpreadsStayWithinTheRowCapacity) {
   const Spectrum1024 s = Draw(MesDomain(m));
   for (int l = 1; l <= 1024; ++l) ASSERT_TRUE(std::isfinite(s[l]));
 }
-
-// --- Through the engine ------------------------------------------------------
 
 TEST_F(RestrictedModels, MesAndPsdSimulateThroughTheEngineAndFitThemselves) {
   for (const Domain& d : {MesDomain(Mes(0, 0.4, 0.3, 0.2, 0.6, 1.2, 1.5)), PsdDomain(Psd(2, 0.5, 1.0, 0.5))}) {

@@ -48,6 +48,7 @@ double Lookup(OrderColumn c, double x) { return OrderLookup(c, 0.0, x); }
 
 constexpr double kRowTolerance = 5e-7;    // the check rows carry 6 decimals
 constexpr double kFullPrecision = 2e-15;  // a few units in the last place
+constexpr double kAtARow = 1e-13;         // a cubic piece evaluated at its own row
 
 }  // namespace
 
@@ -80,8 +81,8 @@ TEST(OrderTable, EveryRowHoldsBothMeansToFullDoublePrecision) {
 TEST(OrderLookup, PassesThroughEveryTabulatedValue) {
   for (int k = 0; k < kOrderRows; ++k) {
     const OrderRow& row = OrderTable()[static_cast<std::size_t>(k)];
-    EXPECT_NEAR(Lookup(OrderColumn::kF, row.x), row.F, 1e-13) << "k = " << k;
-    EXPECT_NEAR(Lookup(OrderColumn::kG, row.x), row.G, 1e-13) << "k = " << k;
+    EXPECT_NEAR(Lookup(OrderColumn::kF, row.x), row.F, kAtARow) << "k = " << k;
+    EXPECT_NEAR(Lookup(OrderColumn::kG, row.x), row.G, kAtARow) << "k = " << k;
   }
 }
 
@@ -110,7 +111,7 @@ TEST(OrderLookup, FromTwentyOnGivesRowHundredAndJustBelowLiesBetweenTheLastRows)
   EXPECT_GT(g, OrderTable()[99].G);
   EXPECT_LT(g, OrderTable()[100].G);
   // An x so close to 20 that x / 0.2 rounds to 100 still uses the last piece.
-  EXPECT_NEAR(Lookup(OrderColumn::kF, std::nextafter(20.0, 0.0)), OrderTable()[100].F, 1e-13);
+  EXPECT_NEAR(Lookup(OrderColumn::kF, std::nextafter(20.0, 0.0)), OrderTable()[100].F, kAtARow);
 }
 
 TEST(OrderLookup, NegativeArgumentsExtrapolateToMinusPointTwoAndAreClampedBelow) {

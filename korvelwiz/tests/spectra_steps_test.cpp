@@ -137,6 +137,11 @@ TEST(NoiseLevel, OfAnExactQuadraticIsZero) {
 }
 
 // First derivative of a Lorentzian absorption of half width w at point c.
+// The corrected integral is a running sum over 1024 points and carries more
+// rounding than the corrected derivative.
+constexpr double kDerivative = 1e-9;
+constexpr double kIntegral = 1e-7;
+
 double LorentzDerivative(double k, double c, double w) {
   const double u = (k - c) / w;
   return -2 * u / ((1 + u * u) * (1 + u * u));
@@ -152,8 +157,8 @@ TEST(IntegralBaseline, RemovesAConstantLevelAddedToTheDerivative) {
   IntegralBaseline(shifted, p2);
   // The correction is linear in y and takes a constant away entirely.
   for (int k = 1; k <= kPoints; ++k) {
-    ASSERT_NEAR(shifted[static_cast<std::size_t>(k)], line[static_cast<std::size_t>(k)], 1e-9) << k;
-    ASSERT_NEAR(p2[static_cast<std::size_t>(k)], p1[static_cast<std::size_t>(k)], 1e-7) << k;
+    ASSERT_NEAR(shifted[static_cast<std::size_t>(k)], line[static_cast<std::size_t>(k)], kDerivative) << k;
+    ASSERT_NEAR(p2[static_cast<std::size_t>(k)], p1[static_cast<std::size_t>(k)], kIntegral) << k;
   }
 }
 
@@ -162,8 +167,8 @@ TEST(IntegralBaseline, TakesAConstantDerivativeToZero) {
   y.fill(-0.4);
   IntegralBaseline(y, p);
   for (int k = 1; k <= kPoints; ++k) {
-    ASSERT_NEAR(y[static_cast<std::size_t>(k)], 0.0, 1e-9);
-    ASSERT_NEAR(p[static_cast<std::size_t>(k)], 0.0, 1e-7);
+    ASSERT_NEAR(y[static_cast<std::size_t>(k)], 0.0, kDerivative);
+    ASSERT_NEAR(p[static_cast<std::size_t>(k)], 0.0, kIntegral);
   }
 }
 

@@ -7,6 +7,8 @@
 namespace korvel {
 namespace {
 
+constexpr double kTight = 1e-12;  // values of order 1 after a step and a rescaling
+
 // An iso domain (6 rows) followed by a lbe domain (8 rows): headers at rows
 // 0 and 7, parameter rows 1..6 and 8..15, empty rows from 16.
 Tspcmf IsoThenLbe() {
@@ -61,7 +63,7 @@ TEST_F(SteppingTest, OneTenAndToTheLimitInEitherDirection) {
                         Case{-1, kStepOne, 0.19}, Case{-1, kStepTen, 0.1}, Case{-1, kStepToLimit, 0.0}}) {
     tc1() = 0.2;
     ASSERT_TRUE(StepParameter(w.exp, w.settings, 2, c.direction, c.multiplier));
-    EXPECT_NEAR(tc1(), c.expected, 1e-12) << c.direction << " x" << c.multiplier;
+    EXPECT_NEAR(tc1(), c.expected, kTight) << c.direction << " x" << c.multiplier;
   }
 }
 
@@ -78,12 +80,12 @@ TEST_F(SteppingTest, TheWeightRowStepsTheAbsoluteWeightAndTheLastDomainTakesTheR
   auto buf = MakeSimBuffers();
   testing::MakeExperimentalSpectra(w, *buf);
   ASSERT_TRUE(StepParameter(w.exp, w.settings, 6, +1, kStepTen));  // row 6: weight of domain 1
-  EXPECT_NEAR(w.exp.Domains[1].Values[0], 0.4, 1e-12);
-  EXPECT_NEAR(w.exp.Domains[1].Values[6], 0.4, 1e-12);  // conditional follows
+  EXPECT_NEAR(w.exp.Domains[1].Values[0], 0.4, kTight);
+  EXPECT_NEAR(w.exp.Domains[1].Values[6], 0.4, kTight);  // conditional follows
   ParamVec v{};
   CollectParamVector(w.exp, v);
   SimulateExperiment(w, v, *buf);
-  EXPECT_NEAR(w.exp.Domains[2].Values[0], 0.6, 1e-12);
+  EXPECT_NEAR(w.exp.Domains[2].Values[0], 0.6, kTight);
 }
 
 }  // namespace

@@ -12,6 +12,8 @@ namespace korvel::mex_host {
 namespace {
 
 constexpr double kConservation = 1e-12;  // relative
+constexpr double kExact = 1e-15;         // sums of order 1, up to rounding
+constexpr double kBin = 1e-14;           // a bin of order 10 filled by two segments
 const double kNaN = std::numeric_limits<double>::quiet_NaN();
 const double kInf = std::numeric_limits<double>::infinity();
 
@@ -61,10 +63,10 @@ TEST(Bandspread, PerPositionAmplitudesAverageOverEachSegment) {
   // Segment 1 (0.2..0.8) lies in bin 0 with v = (1 + 3)/2 * 1; segment 2
   // (0.8..1.6) has v = (3 + 7)/2 * 2 and splits 0.2 : 0.6 over bins 0 and 1.
   Band got = Spread({0.2, 0.8, 1.6}, MakeRow({1, 3, 7}, {0, 1, 2}), {1, 2}, MakeAxis(0, 1, 4));
-  EXPECT_NEAR(got.re[0], 2 + 10 * 0.25, 1e-14);
-  EXPECT_NEAR(got.re[1], 10 * 0.75, 1e-14);
-  EXPECT_NEAR(got.im[0], 0.5 + 3 * 0.25, 1e-14);
-  EXPECT_NEAR(got.im[1], 3 * 0.75, 1e-14);
+  EXPECT_NEAR(got.re[0], 2 + 10 * 0.25, kBin);
+  EXPECT_NEAR(got.re[1], 10 * 0.75, kBin);
+  EXPECT_NEAR(got.im[0], 0.5 + 3 * 0.25, kBin);
+  EXPECT_NEAR(got.im[1], 3 * 0.75, kBin);
   EXPECT_EQ(got.re[2] + got.re[3], 0.0);
 }
 
@@ -74,9 +76,9 @@ TEST(Bandspread, SegmentsOffTheAxisAddNothing) {
   EXPECT_EQ(Sum(Spread({10, 14}, MakeScalar(1), {1}, axis).re), 0.0);     // at bin Nx
   EXPECT_EQ(Sum(Spread({1, kNaN, 3}, MakeScalar(1), {1, 1}, axis).re), 0.0);
   // Partly outside: only the inside part lands, inside the row.
-  EXPECT_NEAR(Sum(Spread({8, 12}, MakeScalar(1), {1}, axis).re), 0.5, 1e-15);
-  EXPECT_NEAR(Sum(Spread({-kInf, 5}, MakeScalar(1), {1}, axis).re), 0.0, 1e-15);
-  EXPECT_NEAR(Sum(Spread({-1e300, 1e300}, MakeScalar(1), {1}, axis).re), 0.0, 1e-15);
+  EXPECT_NEAR(Sum(Spread({8, 12}, MakeScalar(1), {1}, axis).re), 0.5, kExact);
+  EXPECT_NEAR(Sum(Spread({-kInf, 5}, MakeScalar(1), {1}, axis).re), 0.0, kExact);
+  EXPECT_NEAR(Sum(Spread({-1e300, 1e300}, MakeScalar(1), {1}, axis).re), 0.0, kExact);
 }
 
 TEST(Bandspread, RandomChainInsideTheAxisConservesItsValue) {

@@ -15,6 +15,7 @@ namespace {
 
 constexpr double kExact = 1e-15;
 constexpr double kConservation = 1e-12;  // relative, over many triangles
+constexpr double kBin = 1e-13;           // a bin of order 10 filled by one or two triangles
 const double kNaN = std::numeric_limits<double>::quiet_NaN();
 
 // One call of facetspread with a 3 x Nt corner table.
@@ -42,19 +43,19 @@ TEST(Facetspread, TentOverFourBinsWhateverTheCornerOrder) {
 TEST(Facetspread, TriangleInsideOneBinAddsItsWeightOverTheStepThere) {
   // dx = 0.5; positions 11.6..11.9 lie in bin 3 (x from 11.5 to 12).
   std::vector<double> got = Spread({1, 2, 3}, {2}, {11.6, 11.9, 11.75}, {1.5}, MakeAxis(10, 0.5, 8));
-  for (std::size_t k = 0; k < got.size(); ++k) EXPECT_NEAR(got[k], k == 3 ? 6.0 : 0.0, 1e-13) << k;
+  for (std::size_t k = 0; k < got.size(); ++k) EXPECT_NEAR(got[k], k == 3 ? 6.0 : 0.0, kBin) << k;
   // Two equal corners: only one flank, still the whole weight.
   got = Spread({1, 2, 3}, {2}, {11.6, 11.6, 11.9}, {1.5}, MakeAxis(10, 0.5, 8));
-  EXPECT_NEAR(got[3], 6.0, 1e-13);
+  EXPECT_NEAR(got[3], 6.0, kBin);
 }
 
 TEST(Facetspread, AmplitudesAreOneForAllOrTheMeanOfTheCorners) {
   // Two triangles sharing corners 2 and 3, each inside its own bin.
   const std::vector<std::uint32_t> T{1, 2, 3, 2, 3, 4};
   std::vector<double> one = Spread(T, {1, 3}, {1.2, 1.4, 1.6, 1.8}, {2}, MakeAxis(0, 1, 4));
-  EXPECT_NEAR(one[1], 2 * (1 + 3), 1e-13);
+  EXPECT_NEAR(one[1], 2 * (1 + 3), kBin);
   std::vector<double> per = Spread(T, {1, 3}, {1.2, 1.4, 1.6, 1.8}, {1, 2, 3, 7}, MakeAxis(0, 1, 4));
-  EXPECT_NEAR(per[1], 1 * (1 + 2 + 3) / 3.0 + 3 * (2 + 3 + 7) / 3.0, 1e-13);
+  EXPECT_NEAR(per[1], 1 * (1 + 2 + 3) / 3.0 + 3 * (2 + 3 + 7) / 3.0, kBin);
 }
 
 TEST(Facetspread, NanCornerOrThreeEqualPositionsAddNothing) {

@@ -15,6 +15,7 @@ namespace {
 
 constexpr double kTight = 1e-12;   // closed-form roots of well separated cubics
 constexpr double kNewton = 1e-10;  // Newton stops once a step is below 1e-11
+constexpr double kDerivative = 1e-8;  // the root's error times the next derivative
 
 struct Roots {
   std::vector<double> t, d1, d2;
@@ -94,8 +95,8 @@ TEST(Rootfind3, CubicsFromChosenRootsAreSolvedWhateverTheCandidateOrder) {
         if (other != x) d1 *= x - other, d2 += x - other;
       d2 *= 2 * a;
       EXPECT_NEAR(r.t[i], x, 1e-9);
-      EXPECT_NEAR(r.d1[i], d1, 1e-8);
-      EXPECT_NEAR(r.d2[i], d2, 1e-8);
+      EXPECT_NEAR(r.d1[i], d1, kDerivative);
+      EXPECT_NEAR(r.d2[i], d2, kDerivative);
     }
   }
 }
@@ -150,8 +151,8 @@ TEST(Rootfind3, FastPathOfAMonotoneCubicAgreesWithTheClosedForm) {
     ASSERT_EQ(newton.t.size(), closed.t.size());
     for (std::size_t i = 0; i < newton.t.size(); ++i) {
       EXPECT_NEAR(newton.t[i], closed.t[i], kNewton);
-      EXPECT_NEAR(newton.d1[i], closed.d1[i], 1e-8);
-      EXPECT_NEAR(newton.d2[i], closed.d2[i], 1e-8);
+      EXPECT_NEAR(newton.d1[i], closed.d1[i], kDerivative);
+      EXPECT_NEAR(newton.d2[i], closed.d2[i], kDerivative);
     }
     ++checked;
   }

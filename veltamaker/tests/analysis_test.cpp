@@ -2,6 +2,7 @@
 
 #include <cmath>
 #include <set>
+#include <string>
 
 #include "analysis/analysis_settings.h"
 #include "analysis/chi_square.h"
@@ -20,6 +21,8 @@ namespace {
 
 using velta::testing::MemPoint;
 using velta::testing::MemState;
+
+constexpr double kTight = 1e-12;  // sigmas and factors of order 1, up to rounding
 
 TEST(GeneralFormat, KeepsSignificantDigitsAndSwitchesToExponentsLikeTheReport) {
   const struct {
@@ -78,7 +81,7 @@ TEST_P(LoadTimeSettings, FollowTheSignalToNoiseRatio) {
   state->Settings.SignalToNoise = GetParam().sn;
   Notes notes;
   ApplyLoadTimeSettings(*state, std::nullopt, notes);
-  EXPECT_NEAR(state->Settings.SigmaFactor, GetParam().factor, 1e-12);
+  EXPECT_NEAR(state->Settings.SigmaFactor, GetParam().factor, kTight);
   EXPECT_EQ(state->Settings.FactorPosition, GetParam().position);
   EXPECT_EQ(state->Settings.MinDensityText, GetParam().min_density_text);
   EXPECT_EQ(state->Settings.LevelPosition, 90);
@@ -90,7 +93,10 @@ TEST_P(LoadTimeSettings, FollowTheSignalToNoiseRatio) {
 INSTANTIATE_TEST_SUITE_P(Ratios, LoadTimeSettings,
                          ::testing::Values(SnCase{0, 1.7, 17, "1"}, SnCase{100, 1.5, 15, "3"},
                                            SnCase{300, 1.2, 12, "7"}, SnCase{943, 0.1, 1, "20"},
-                                           SnCase{2000, 0.1, 1, "41"}));
+                                           SnCase{2000, 0.1, 1, "41"}),
+                         [](const ::testing::TestParamInfo<SnCase>& c) {
+                           return "SignalToNoise" + std::to_string(c.param.sn);
+                         });
 
 TEST(LoadTimeSettings, TakeTheSigmaSlidersFromTheSettingsFile) {
   const VeltaMakerIni ini = ParseVeltaIni(
@@ -103,8 +109,8 @@ TEST(LoadTimeSettings, TakeTheSigmaSlidersFromTheSettingsFile) {
   EXPECT_EQ(state->Settings.SigmaPositions, (std::array<std::int32_t, 5>{4, 8, 7, 7, 4}));
   const char* labels[] = {"2 %", "4 %", "3.5 %", "3.5 %", "2 %"};
   for (int k = 0; k < 5; ++k) EXPECT_EQ(SigmaLabel(state->Settings.SigmaPositions[k]), labels[k]);
-  EXPECT_NEAR(state->ActiveSigma[2], 7 * 1.7 / 200, 1e-12);
-  EXPECT_NEAR(state->ActiveSigma[4], 4 * 1.7 / 200, 1e-12);
+  EXPECT_NEAR(state->ActiveSigma[2], 7 * 1.7 / 200, kTight);
+  EXPECT_NEAR(state->ActiveSigma[4], 4 * 1.7 / 200, kTight);
 }
 
 TEST(LoadTimeSettings, LeaveSlidersWithoutAKeyWhereTheyAre) {
@@ -124,7 +130,7 @@ TEST(SigmaFactorSlider, TakesEffectOnlyAfterTheLoadTimeSettings) {
   ApplyLoadTimeSettings(*state, std::nullopt, notes);
   UpdateSigmaFactor(*state, 5);
   EXPECT_EQ(FactorLabel(state->Settings), "0.5");
-  EXPECT_NEAR(state->ActiveSigma[1], 8 * 0.5 / 200, 1e-12);
+  EXPECT_NEAR(state->ActiveSigma[1], 8 * 0.5 / 200, kTight);
 }
 
 TEST(ChiSquareStatistics, RescalesABestChiSquareBelowOne) {

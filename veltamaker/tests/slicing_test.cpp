@@ -18,6 +18,8 @@ namespace {
 using velta::testing::MemPoint;
 using velta::testing::MemState;
 
+constexpr double kTight = 1e-12;  // weights, means and deviations of order 1, up to rounding
+
 // Nine points close together and one far away carrying 13 % of the weight.
 std::unique_ptr<AnalysisState> ClusterAndOutlier() {
   std::vector<MemPoint> points{{0.8, 2.5, 3.5, 1.1, 0.13}};
@@ -116,7 +118,7 @@ TEST(Slicing, ClustersNearbyPointsIntoOneGroupWithItsWeightShare) {
   const SliceGroup& group = slice.Groups[slice.FirstLive];
   double share = 0;
   for (int i = group.First; i <= group.Last; ++i) share += state->Points[slice.Order[i]].WeightedShare;
-  EXPECT_NEAR(group.Weight, share / state->KeptShareSum, 1e-12);
+  EXPECT_NEAR(group.Weight, share / state->KeptShareSum, kTight);
   EXPECT_GT(ClusterDistance(*state, 1, 2), 0.0);
   EXPECT_LT(ClusterDistance(*state, 1, 2), 1.0);
 }
@@ -155,10 +157,10 @@ TEST(MergeGroups, JoinsTwoOverlappingGroupsIntoTheFirst) {
   const SliceGroup& merged = slice.Groups[1];
   EXPECT_DOUBLE_EQ(merged.Weight, 1.0);
   EXPECT_EQ(merged.Size, 4);
-  EXPECT_NEAR(merged.Mean[1], 0.32, 1e-12);
-  EXPECT_NEAR(merged.Deviation[1], 0.05, 1e-12);
+  EXPECT_NEAR(merged.Mean[1], 0.32, kTight);
+  EXPECT_NEAR(merged.Deviation[1], 0.05, kTight);
   // Both groups fall with S: the merged spread keeps the negative sign.
-  EXPECT_NEAR(merged.Deviation[2], -std::sqrt(0.01 * 0.6 + 0.0025 * 0.4), 1e-12);
+  EXPECT_NEAR(merged.Deviation[2], -std::sqrt(0.01 * 0.6 + 0.0025 * 0.4), kTight);
   EXPECT_EQ(slice.ClusterLabel[3], 1);
   EXPECT_EQ(slice.ClusterLabel[4], 1);
 }
@@ -277,8 +279,8 @@ TEST(PlotSlots, SplitOneChosenSolutionIntoFiveAlongItsDeviation) {
   const double offsets[] = {0, 0.5, -0.5, 1, -1};
   for (int x = 1; x <= 5; ++x) {
     const SliceGroup& slot = plot.Slots[plot.SlotsOf[1][x]];
-    EXPECT_NEAR(slot.Mean[1], 0.1 + offsets[x - 1] * 0.1, 1e-12);
-    EXPECT_NEAR(slot.Weight, 0.16, 1e-12);
+    EXPECT_NEAR(slot.Mean[1], 0.1 + offsets[x - 1] * 0.1, kTight);
+    EXPECT_NEAR(slot.Weight, 0.16, kTight);
   }
   ExpectEverySlotOnce(plot);
 }
@@ -288,12 +290,12 @@ TEST(PlotSlots, SplitTwoOfEqualSpreadIntoThreeForTheHeavierAndTwoForTheLighter) 
   ChooseAndSplit(*state);
   const PlotSolutions& plot = state->Plot;
   ASSERT_EQ(plot.ChosenCount, 2);
-  EXPECT_NEAR(GroupOf(*state, state->CondensedSolutions.Entries[plot.ChosenEntry[1]]).Weight, 0.6, 1e-12);
+  EXPECT_NEAR(GroupOf(*state, state->CondensedSolutions.Entries[plot.ChosenEntry[1]]).Weight, 0.6, kTight);
   EXPECT_EQ(plot.SplitCount[1], 3);
   EXPECT_EQ(plot.SplitCount[2], 2);
   EXPECT_EQ(plot.SlotsOf[2][2], 3);
-  EXPECT_NEAR(plot.Slots[1].Weight, 0.2, 1e-12);
-  EXPECT_NEAR(plot.Slots[2].Weight, 0.15, 1e-12);
+  EXPECT_NEAR(plot.Slots[1].Weight, 0.2, kTight);
+  EXPECT_NEAR(plot.Slots[2].Weight, 0.15, kTight);
   ExpectEverySlotOnce(plot);
 }
 

@@ -16,6 +16,8 @@ namespace {
 
 using velta::testing::CrLf;
 
+constexpr double kTight = 1e-12;  // corrected weights of order 1, up to rounding
+
 // A mem analysis of two solutions of slice 1: the heavier one split over
 // slots 1, 3 and 4, the lighter one over slots 2 and 5.
 class WcRun : public ::testing::Test {
@@ -103,9 +105,9 @@ TEST_F(WcRun, AddsTheFittedWeightsOfTheSlotsOfEachChosenSolution) {
   }
   FinishWeightCorrection(session_, wc_, result);
   const SliceGroup& heavy = session_.State->Slices[1].Groups[1];
-  EXPECT_NEAR(heavy.CorrectedWeight, 0.3, 1e-12);
+  EXPECT_NEAR(heavy.CorrectedWeight, 0.3, kTight);
   EXPECT_EQ(WeightLabel(heavy.CorrectedWeight), "30");
-  EXPECT_NEAR(session_.State->Slices[1].Groups[2].CorrectedWeight, 0.7, 1e-12);
+  EXPECT_NEAR(session_.State->Slices[1].Groups[2].CorrectedWeight, 0.7, kTight);
   const std::vector<std::string>& memo = session_.Memo;
   ASSERT_GE(memo.size(), 4u);
   EXPECT_EQ(memo[memo.size() - 5], "Solution after weight correction:");
@@ -125,7 +127,7 @@ TEST_F(WcRun, StartsTheEngineOnTheCorrectionFileAndFinishesWhenItsResultIsInPlac
   EXPECT_TRUE(std::filesystem::exists(folder_.File("proj_wc.mtp")));
 
   ASSERT_EQ(WaitForEngine(), WcPhase::Finished) << wc_.Failure;
-  EXPECT_NEAR(session_.State->Slices[1].Groups[1].CorrectedWeight, 0.3, 1e-12);
+  EXPECT_NEAR(session_.State->Slices[1].Groups[1].CorrectedWeight, 0.3, kTight);
   EXPECT_DOUBLE_EQ(wc_.FitnessAfter, 1.23456);
   EXPECT_GT(wc_.ElapsedMs, 0);
   EXPECT_EQ(common::ReadFileBytes(wc_.LogPath), "-p=" + folder_.File("proj_wc.mtp") + " -n=1 -k=1\n");

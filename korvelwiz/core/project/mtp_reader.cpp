@@ -33,8 +33,7 @@ std::string TrimBlanks(std::string_view s) {
 
 float Single(double value) { return static_cast<float>(value); }
 
-// ---- Header ---------------------------------------------------------------
-
+// The header sections, before the first experiment block.
 void ReadTensors(MtpCursor& c, ProjectSettings& s) {
   if (!c.FindSection("Tensors:")) return;
   s.gxx = c.ReadReal("gxx");
@@ -195,7 +194,7 @@ void ReadHeader(MtpCursor& c, Project& p) {
   ReadFlagsAndCopies(c, p);
 }
 
-// ---- Experiment blocks -----------------------------------------------------
+// The experiment blocks, each starting with "Spectrum characteristics".
 
 // Center field, sweep and frequency; the angle only when the line goes on.
 void ReadSpectrumSettings(MtpCursor& c, Tspcsf& spectrum) {
@@ -313,8 +312,8 @@ void ReadExperiments(MtpCursor& c, Project& p, std::vector<std::string>& folders
   }
 }
 
-// ---- Defaults file -----------------------------------------------------------
-
+// The defaults file: one experiment block, then the default values and
+// switches of each domain type and the default fitness type.
 void ReadDefaults(MtpCursor& c, Project& p) {
   if (!c.FindSection(kBlockKeyword, Match::kPrefix, false))
     c.FailHere("expected the defaults block (a line starting with \"Spectrum characteristics\")");
