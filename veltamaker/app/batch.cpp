@@ -12,6 +12,7 @@
 
 #include "analysis/domain_solutions.h"
 #include "common/text_file.h"
+#include "spawn/spawn_engine.h"
 #include "velta_error.h"
 
 namespace velta::app {
@@ -128,7 +129,7 @@ std::string SessionJson(const Session& session, const WeightCorrection* wc) {
       w["seconds"] = wc->ElapsedMs / 1000;
     }
     if (wc->Phase == WcPhase::Finished) w["fitness"] = wc->FitnessAfter;
-    if (wc->Phase == WcPhase::Failed) w["failure"] = Latin1ToUtf8(wc->Failure);
+    if (wc->Phase != WcPhase::Finished && !wc->Failure.empty()) w["failure"] = Latin1ToUtf8(wc->Failure);
     j["wc"] = w;
   }
   return j.dump(2);
@@ -154,7 +155,10 @@ int RunBatch(const BatchOptions& options, const std::string& program_dir, std::o
       // dialog would give: it becomes the remembered path.
       if (!options.engine.empty()) RememberEnginePath(ini_path, options.engine);
       const std::string remembered = ini && ini->EnginePath ? *ini->EnginePath : std::string();
-      const std::string engine = FindEngine(session.Batch->ProjectDir, remembered, options.engine);
+      const std::string engine =
+          FindEngine(session.Batch->ProjectDir, remembered, options.engine, program_dir, Env("PATH"));
+      SpawnEngine spawn;
+      wc.Engine = &spawn;
       Notes wc_notes;
       bool started = false;
       try {
@@ -166,6 +170,12 @@ int RunBatch(const BatchOptions& options, const std::string& program_dir, std::o
         session.Memo.push_back("Weight correction failed: " + wc.Failure);
         err << "veltamaker: " << Latin1ToUtf8(wc.Failure) << "\n";
         status = kWcNotFinished;
+      }
+      if (!started && wc.Phase != WcPhase::Failed && !wc_notes.empty()) {
+        // Why the correction did not start goes into the JSON; a missing
+        // engine fails the run, since the correction was asked for.
+        wc.Failure = wc_notes.back();
+        if (engine.empty() && wc.Failure == kEngineNotFound) status = kWcNoEngine;
       }
       if (started) {
         err << "Weight correction has started with korvelBBW... (" << wc.CommandLine << ")\n";

@@ -19,6 +19,9 @@ struct BatchOptions {
 
 // Exit status when the weight correction started but did not finish.
 inline constexpr int kWcNotFinished = 3;
+// Exit status when the weight correction was asked for but no engine was
+// found (beside the project, beside the program, on PATH, remembered).
+inline constexpr int kWcNoEngine = 4;
 
 // Runs the pipeline on the run set of options.run_file, writes the best
 // file, "_chi.txt", "_runs.txt" and VELTAlog.txt into the run folder, and
@@ -26,7 +29,7 @@ inline constexpr int kWcNotFinished = 3;
 // errors go to `err`. With "Automatic WC" on (settings file, unless
 // --no-wc) the weight correction runs before the report is saved, polled
 // once a second up to options.wc_timeout. Returns the exit status (3 when
-// the correction started but did not finish).
+// the correction started but did not finish, 4 when no engine was found).
 int RunBatch(const BatchOptions& options, const std::string& program_dir, std::ostream& out, std::ostream& err);
 
 // The JSON summary of an analysed session, as text.
