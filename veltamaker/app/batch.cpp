@@ -11,6 +11,7 @@
 #include <nlohmann/json.hpp>
 
 #include "analysis/domain_solutions.h"
+#include "pictures/condensation_pictures.h"
 #include "common/text_file.h"
 #include "spawn/spawn_engine.h"
 #include "velta_error.h"
@@ -88,7 +89,7 @@ std::string Latin1ToUtf8(const std::string& text) {
   return utf8;
 }
 
-std::string SessionJson(const Session& session, const WeightCorrection* wc) {
+std::string SessionJson(const Session& session, const WeightCorrection* wc, const std::vector<std::string>& pictures) {
   const AnalysisState& state = *session.State;
   nlohmann::json j;
   j["class"] = state.Class;
@@ -120,6 +121,7 @@ std::string SessionJson(const Session& session, const WeightCorrection* wc) {
   nlohmann::json report = nlohmann::json::array();
   for (const std::string& line : session.Memo) report.push_back(Latin1ToUtf8(line));
   j["report"] = report;
+  if (!pictures.empty()) j["pictures"] = pictures;
   if (wc) {
     nlohmann::json w = {{"status", PhaseName(wc->Phase)}};
     if (wc->Phase != WcPhase::Idle) {
@@ -135,7 +137,8 @@ std::string SessionJson(const Session& session, const WeightCorrection* wc) {
   return j.dump(2);
 }
 
-int RunBatch(const BatchOptions& options, const std::string& program_dir, std::ostream& out, std::ostream& err) {
+int RunBatch(const BatchOptions& options, const std::string& program_dir, std::ostream& out, std::ostream& err,
+             const PictureWriter& pictures) {
   const bool progress = ::isatty(STDERR_FILENO) != 0;
   Session session;
   if (progress) session.Status = [&err](const std::string& text) { err << "\r\033[K" << text << std::flush; };
@@ -148,6 +151,21 @@ int RunBatch(const BatchOptions& options, const std::string& program_dir, std::o
     if (progress) err << "\r\033[K" << std::flush;
     for (const std::string& note : notes) err << "Note: " << note << "\n";
     int status = 0;
+    const int plotting = ini && ini->PlottingAvg && *ini->PlottingAvg >= 0 && *ini->PlottingAvg <= 2
+                             ? *ini->PlottingAvg
+                             : static_cast<int>(kPlotSplittings);
+    std::vector<std::string> picture_files;
+    // A picture that cannot be written fails the run; the report is still saved.
+    const auto draw = [&](bool after_wc) {
+      if (!pictures) return;
+      try {
+        picture_files = pictures(session, plotting, after_wc);
+      } catch (const VeltaError& e) {
+        err << "veltamaker: " << Latin1ToUtf8(e.what()) << "\n";
+        status = 1;
+      }
+    };
+    draw(false);
     WeightCorrection wc;
     const bool automatic_wc = !options.no_wc && (!ini || !ini->AutomaticWc || *ini->AutomaticWc);
     if (automatic_wc) {
@@ -182,6 +200,7 @@ int RunBatch(const BatchOptions& options, const std::string& program_dir, std::o
         WaitForCorrection(session, wc, options.wc_timeout, progress, err);
         if (wc.Phase == WcPhase::Finished) {
           err << "*** Weights has been corrected (" << wc.ElapsedMs / 1000 << ") sec ***\n";
+          draw(true);
         } else {
           err << "veltamaker: " << Latin1ToUtf8(wc.Failure) << "\n";
           status = kWcNotFinished;
@@ -191,7 +210,7 @@ int RunBatch(const BatchOptions& options, const std::string& program_dir, std::o
     }
     const std::string path = SaveReport(session, Timestamp());
     if (options.json) {
-      out << SessionJson(session, &wc) << "\n";
+      out << SessionJson(session, &wc, picture_files) << "\n";
     } else {
       for (const std::string& line : session.Memo) out << Latin1ToUtf8(line) << "\n";
     }
