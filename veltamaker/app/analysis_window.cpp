@@ -293,8 +293,8 @@ void AnalysisWindow::BuildPicturePages() {
   const auto page_with = [&](const char* name, const QString& title, std::initializer_list<int> ks, bool zoom) {
     auto* page = Named(new QWidget, name);
     auto* layout = new QHBoxLayout(page);
-    layout->setContentsMargins(2, 2, 2, 2);
-    layout->setSpacing(4);
+    layout->setContentsMargins(0, 0, 0, 0);
+    layout->setSpacing(2);
     for (int k : ks) {
       if (zoom) {
         zoom_[k] = new BubbleChartView(page);
