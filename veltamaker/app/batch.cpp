@@ -160,7 +160,7 @@ int RunBatch(const BatchOptions& options, const std::string& program_dir, std::o
       if (!pictures) return;
       try {
         picture_files = pictures(session, plotting, after_wc);
-      } catch (const VeltaError& e) {
+      } catch (const std::exception& e) {
         err << "veltamaker: " << Latin1ToUtf8(e.what()) << "\n";
         status = 1;
       }

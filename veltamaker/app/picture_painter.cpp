@@ -3,11 +3,11 @@
 #include <QBuffer>
 #include <QFileInfo>
 #include <QPainter>
-#include <QSaveFile>
 #include <QSvgGenerator>
 
 #include <cmath>
 
+#include "common/text_file.h"
 #include "velta_error.h"
 
 namespace velta::app {
@@ -107,11 +107,12 @@ QImage RenderPicture(const ChartPicture& chart) {
 }
 
 void WritePictureSvg(const ChartPicture& chart, const QString& path, const QString& title) {
-  QSaveFile file(path);
-  if (!file.open(QIODevice::WriteOnly)) throw VeltaError(path.toStdString() + ": " + file.errorString().toStdString());
+  QByteArray bytes;
   {
+    QBuffer buffer(&bytes);
+    buffer.open(QIODevice::WriteOnly);
     QSvgGenerator svg;
-    svg.setOutputDevice(&file);
+    svg.setOutputDevice(&buffer);
     svg.setSize(QSize(kPictureSize, kPictureSize));
     svg.setViewBox(QRect(0, 0, kPictureSize, kPictureSize));
     svg.setResolution(96);
@@ -120,15 +121,25 @@ void WritePictureSvg(const ChartPicture& chart, const QString& path, const QStri
     PaintBubbleChart(painter, chart);
     PaintLabels(painter, chart, false);
   }
-  if (!file.commit()) throw VeltaError(path.toStdString() + ": " + file.errorString().toStdString());
+  WriteBytes(bytes, path);
 }
 
 void SaveImageFile(const QImage& image, const QString& path) {
-  QSaveFile file(path);
+  QByteArray bytes;
+  QBuffer buffer(&bytes);
+  buffer.open(QIODevice::WriteOnly);
   const QByteArray format = QFileInfo(path).suffix().toUpper().toLatin1();
-  if (!file.open(QIODevice::WriteOnly) || !image.save(&file, format.isEmpty() ? "BMP" : format.constData()) ||
-      !file.commit())
-    throw VeltaError(path.toStdString() + ": cannot write the picture (" + file.errorString().toStdString() + ")");
+  if (!image.save(&buffer, format.isEmpty() ? "BMP" : format.constData()))
+    throw VeltaError(path.toStdString() + ": the picture cannot be encoded as " + format.toStdString());
+  WriteBytes(bytes, path);
+}
+
+void WriteBytes(const QByteArray& bytes, const QString& path) {
+  try {
+    common::WriteFileAtomically(path.toStdString(), std::string_view(bytes.constData(), static_cast<std::size_t>(bytes.size())));
+  } catch (const common::FileError& e) {
+    throw VeltaError(e.what());
+  }
 }
 
 }  // namespace velta::app

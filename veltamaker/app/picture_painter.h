@@ -31,6 +31,10 @@ QImage RenderPicture(const ChartPicture& chart);
 // only when it has been written completely. Throws VeltaError.
 void WritePictureSvg(const ChartPicture& chart, const QString& path, const QString& title);
 
+// Writes the bytes through a temporary file beside `path`, renamed over it
+// when complete. Throws VeltaError.
+void WriteBytes(const QByteArray& bytes, const QString& path);
+
 // Saves an image in the format of the file name's extension (BMP, PNG),
 // replacing the file only when it has been written completely. Throws
 // VeltaError.

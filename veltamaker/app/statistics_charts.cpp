@@ -7,7 +7,7 @@
 #include <QChartView>
 #include <QCoreApplication>
 #include <QPainter>
-#include <QSaveFile>
+#include <QBuffer>
 #include <QScatterSeries>
 #include <QSvgGenerator>
 #include <QValueAxis>
@@ -160,18 +160,19 @@ QImage RenderChart(QChartView& view) {
 }
 
 void WriteChartSvg(QChartView& view, const QString& path) {
-  QSaveFile file(path);
-  if (!file.open(QIODevice::WriteOnly)) throw VeltaError(path.toStdString() + ": " + file.errorString().toStdString());
+  QByteArray bytes;
   {
+    QBuffer buffer(&bytes);
+    buffer.open(QIODevice::WriteOnly);
     QSvgGenerator svg;
-    svg.setOutputDevice(&file);
+    svg.setOutputDevice(&buffer);
     svg.setSize(view.size());
     svg.setViewBox(QRect(QPoint(0, 0), view.size()));
     svg.setResolution(96);
     QPainter painter(&svg);
     view.render(&painter);
   }
-  if (!file.commit()) throw VeltaError(path.toStdString() + ": " + file.errorString().toStdString());
+  WriteBytes(bytes, path);
 }
 
 std::vector<std::string> WriteStatisticsCharts(const AnalysisState& state, bool sorted, const std::string& base) {
