@@ -18,6 +18,7 @@
 #include "batch_pictures.h"
 #endif
 
+#ifdef VELTA_WITH_WINDOW
 namespace {
 
 std::string Env(const char* name) {
@@ -26,6 +27,7 @@ std::string Env(const char* name) {
 }
 
 }  // namespace
+#endif
 
 int main(int argc, char** argv) {
   CLI::App cli{"Condensation analysis of HEO run sets (VELTA)"};
