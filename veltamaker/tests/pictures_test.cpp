@@ -224,3 +224,36 @@ TEST(Outline, ThinsAVeryLongOutlineEvenlyTo1000Points) {
 
 }  // namespace
 }  // namespace velta
+
+namespace velta {
+namespace {
+
+TEST(PicturesOfMes, HaveFiveChartsOverTh0WithTheirParameterTitles) {
+  auto state = std::make_unique<AnalysisState>();
+  state->Class = 3;
+  state->PointCount = 1;
+  ComponentPoint& p = state->Points[1];
+  // th0, tc, W, Pa, fi0, Prot are parameters 5, 7, 8, 9, 6, 10 of mes.
+  const double values[11] = {-1, 0, 0, 0, 0.7, 0.1, 1.5, 2, 1, 0.05, 1};
+  for (int k = 1; k <= 11; ++k) p.Params[k] = values[k - 1];
+  p.Membership = p.Chi2Weight = 1;
+  const ClassTable& table = ClassTables(3);
+  for (int k = 0; k <= table.DimCount; ++k) state->AxisRange[k] = table.AxisMax[k] - table.AxisMin[k];
+  ComputeBubbleScale(*state);
+  PictureSet set;
+  BuildZoomCharts(set, *state);
+  ASSERT_EQ(set.ChartCount, 5);
+  const char* titles[6] = {"", "tc (ns)", "W (G)", "Pa (1)", "fi0 (rad)", "Prot (1)"};
+  const double ys[6] = {0, 1.5, 2, 1, 0.1, 0.05};
+  for (int k = 1; k <= 5; ++k) {
+    EXPECT_EQ(set.Charts[k].XTitle, "th0 (rad)");
+    EXPECT_EQ(set.Charts[k].YTitle, titles[k]);
+    ASSERT_EQ(set.Charts[k].Bubbles.size(), 1u);
+    EXPECT_DOUBLE_EQ(set.Charts[k].Bubbles[0].X, 0.7);
+    EXPECT_DOUBLE_EQ(set.Charts[k].Bubbles[0].Y, ys[k]);
+  }
+  EXPECT_FLOAT_EQ(set.Charts[5].YMin, -0.2f);  // Prot runs from -0.2 to 0.2
+}
+
+}  // namespace
+}  // namespace velta

@@ -5,6 +5,8 @@
 #include <QGroupBox>
 #include <QLineEdit>
 #include <QMenu>
+#include <QMimeData>
+#include <QUrl>
 #include <QPlainTextEdit>
 #include <QPushButton>
 #include <QRadioButton>
@@ -144,8 +146,28 @@ TEST_F(Window, SavesTheSecondPictureNamedAfterTheCaption) {
   EXPECT_EQ(saved.convertToFormat(QImage::Format_RGB32), Picture(2).convertToFormat(QImage::Format_RGB32));
   Trigger("PopupMenuChi2", "Save to BMP");
   EXPECT_TRUE(std::filesystem::exists(RunFolder() / "Runs_10_chi.bmp"));
+  Trigger("PopupMenuRuns", "Save to SVG");
+  EXPECT_NE(common::ReadFileBytes((RunFolder() / "Runs_10_runs.svg").string()).find("<svg"), std::string::npos);
   Trigger("PopupMenuRuns", "Save Runs Contributions");
   EXPECT_TRUE(std::filesystem::exists(RunFolder() / "Runs_10_runs.txt"));
+}
+
+TEST_F(Window, LoadsTheFirstOfSeveralFilesDroppedOnIt) {
+  WriteIni("[FormVELTA]\r\nCBAutomaticWCChecked=0\r\n");
+  Open();
+  auto* mime = new QMimeData;
+  mime->setUrls({QUrl::fromLocalFile(QString::fromStdString(RunFile())),
+                 QUrl::fromLocalFile(QString::fromStdString((RunFolder() / "res002.pop").string()))});
+  const QPoint at(100, 100);
+  QDragEnterEvent enter(at, Qt::CopyAction, mime, Qt::LeftButton, Qt::NoModifier);
+  QApplication::sendEvent(window_.get(), &enter);
+  EXPECT_TRUE(enter.isAccepted());
+  QDropEvent drop(at, Qt::CopyAction, mime, Qt::LeftButton, Qt::NoModifier);
+  QApplication::sendEvent(window_.get(), &drop);
+  ASSERT_TRUE(QTest::qWaitFor([this] { return window_->session().Loaded; }, 5000));
+  EXPECT_EQ(window_->windowTitle().toStdString(), (RunFolder() / "Runs_10.pop").string());
+  EXPECT_TRUE(asked_.empty());
+  delete mime;
 }
 
 TEST_F(Window, DrawsRedMarkersOnlyWithAPlottingOption) {
