@@ -461,8 +461,9 @@ void AnalysisWindow::Load(const QString& given) {
     return;
   }
   setWindowTitle(Latin1(session_.Names.Caption));
-  ShowNotes(notes);
+  // The notes come over the drawn analysis, which they qualify.
   ShowAnalysis(true);
+  ShowNotes(notes);
   FinishCommand();
 }
 
