@@ -47,7 +47,12 @@ int main(int argc, char** argv) {
       ->capture_default_str();
   // Qt's own options (-platform, -style ...) are left to the window.
   cli.allow_extras();
-  CLI11_PARSE(cli, argc, argv);
+  try {
+    cli.parse(argc, argv);
+  } catch (const CLI::ParseError& e) {
+    // Help exits with 0; every argument error with 2.
+    return cli.exit(e) == 0 ? 0 : 2;
+  }
 
   std::error_code ec;
   const auto exe = std::filesystem::read_symlink("/proc/self/exe", ec);
