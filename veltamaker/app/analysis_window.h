@@ -101,6 +101,13 @@ class AnalysisWindow : public QMainWindow {
   int PlottingOption() const;
   std::string ProjectFolder() const;
 
+  static constexpr int kPagePhiProt = 1;
+  static constexpr int kPageZoomTauWPa = 2;
+  static constexpr int kPageZoomPhiProt = 3;
+  static constexpr int kPageDebug = 4;
+  // The zoom pages and the Debug page are for the program's developer.
+  static constexpr bool kShowHiddenPages = false;
+
   std::string ini_path_;
   std::string program_dir_;
   WindowSeams seams_;
