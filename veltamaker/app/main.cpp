@@ -62,6 +62,11 @@ int main(int argc, char** argv) {
   if (!options.run_file.empty()) {
     // Pictures are drawn without a display, also on a cluster node.
     if (qEnvironmentVariableIsEmpty("QT_QPA_PLATFORM")) qputenv("QT_QPA_PLATFORM", "offscreen");
+    // Standard error carries the run's notes and errors; the platform's
+    // remarks about drawing without a screen are not for the user.
+    qInstallMessageHandler([](QtMsgType type, const QMessageLogContext&, const QString& message) {
+      if (type == QtCriticalMsg || type == QtFatalMsg) std::cerr << message.toStdString() << "\n";
+    });
     QApplication app(argc, argv);
     return velta::app::RunBatch(options, program_dir, std::cout, std::cerr, velta::app::WriteBatchPictures);
   }
