@@ -123,7 +123,7 @@ void AnalysisWindow::showEvent(QShowEvent* event) {
 }
 
 void AnalysisWindow::closeEvent(QCloseEvent* event) {
-  DropWaitingCorrection();
+  ForgetCorrection();
   try {
     WriteSettings();
   } catch (const std::exception& e) {
@@ -152,15 +152,16 @@ void AnalysisWindow::Load(const QString& given) {
                                "HEO population files (*.pop);;All files (*)");
     if (path.isEmpty()) return;
   }
-  DropWaitingCorrection();
   Notes notes;
   try {
     LoadAndAnalyse(session_, path.toStdString(), ReadVeltaIniFile(ini_path_), notes);
   } catch (const std::exception& e) {
+    // The last analysis stays, and so does its correction.
     ShowNotes(notes);
     Error(e.what());
     return;
   }
+  ForgetCorrection();
   setWindowTitle(Latin1(session_.Names.Caption));
   // The notes come over the drawn analysis, which they qualify.
   ShowAnalysis(true);
@@ -170,26 +171,26 @@ void AnalysisWindow::Load(const QString& given) {
 
 void AnalysisWindow::Refresh() {
   if (!session_.Loaded) return;
-  DropWaitingCorrection();
   try {
     RefreshAnalysis(session_);
   } catch (const std::exception& e) {
     Error(e.what());
     return;
   }
+  ForgetCorrection();
   ShowAnalysis(false);
   FinishCommand();
 }
 
 void AnalysisWindow::EnterDensMin() {
   if (!session_.Loaded) return;
-  DropWaitingCorrection();
   try {
     velta::EnterDensMin(session_, dens_min_->text().toStdString());
   } catch (const std::exception& e) {
     Error(e.what());
     return;
   }
+  ForgetCorrection();
   ShowAnalysis(true);
   FinishCommand();
 }
@@ -338,12 +339,14 @@ void AnalysisWindow::PollCorrection() {
   SaveReportNow();
 }
 
-void AnalysisWindow::DropWaitingCorrection() {
-  // A new analysis replaces the groups that the running correction would
-  // add its weights to, so the correction of the old one is stopped.
-  if (wc_.Phase != WcPhase::Waiting) return;
-  timer_->stop();
-  if (wc_.Engine) wc_.Engine->Stop();
+void AnalysisWindow::ForgetCorrection() {
+  // A new analysis replaces the groups that a correction adds its weights
+  // to: a waiting correction of the old one is stopped, and a finished one
+  // no longer gives the display after weight correction.
+  if (wc_.Phase == WcPhase::Waiting) {
+    timer_->stop();
+    if (wc_.Engine) wc_.Engine->Stop();
+  }
   wc_.Phase = WcPhase::Idle;
 }
 

@@ -94,7 +94,7 @@ class AnalysisWindow : public QMainWindow {
   void FinishCommand();
   void StartCorrection();
   void PollCorrection();
-  void DropWaitingCorrection();
+  void ForgetCorrection();
   void SaveReportNow();
   void ShowNotes(const Notes& notes);
   void Error(const std::string& what);

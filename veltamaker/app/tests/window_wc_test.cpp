@@ -2,6 +2,7 @@
 
 #include <QCheckBox>
 #include <QPlainTextEdit>
+#include <QRadioButton>
 #include <QTest>
 
 #include <sys/stat.h>
@@ -94,6 +95,19 @@ TEST_F(WindowCorrection, StartsTheEngineWithoutWaitingAndRedrawsWithTheCorrected
   EXPECT_NEAR(sum, 1.0, 1e-9);
   const std::string log = common::ReadFileBytes(project_ + "/proj_POP/VELTAlog.txt");
   EXPECT_NE(log.find("After WC Hi2=1.235\r\n\r\nAnalysis was done: "), std::string::npos);
+
+  // Another plotting option keeps the display after weight correction ...
+  auto* averages = Find<QRadioButton>("RGPlottingAvgItem1");
+  QTest::mouseClick(averages, Qt::LeftButton, {}, QPoint(6, averages->height() / 2));
+  ASSERT_EQ(window_->pictures().Charts[1].Labels.size(), corrected.size());
+  EXPECT_EQ(window_->pictures().Charts[1].Labels[0].Text, labels[0].Text);
+  // ... until a new analysis, whose weights are not corrected yet.
+  Find<QCheckBox>("CBAutomaticWC")->setChecked(false);
+  window_->Load(QString::fromStdString(run_file_));
+  Find<QCheckBox>("CBAutomaticWC")->setChecked(true);
+  QTest::mouseClick(averages, Qt::LeftButton, {}, QPoint(6, averages->height() / 2));
+  EXPECT_EQ(window_->pictures().Charts[1].Labels.size(), 2u);
+  for (const PictureLabel& label : window_->pictures().Charts[1].Labels) EXPECT_NE(label.Text, "0");
 }
 
 TEST_F(WindowCorrection, AsksForTheEngineWhenNoneIsFoundAndRemembersTheChoice) {
