@@ -11,6 +11,8 @@
 #include <QPushButton>
 #include <QRadioButton>
 #include <QSlider>
+#include <QPainter>
+#include <QSvgRenderer>
 #include <QTest>
 
 #include "common/text_file.h"
@@ -132,6 +134,39 @@ TEST_F(Window, LoadsARunSetAndSavesTheReportWhenAutomaticWcIsOff) {
   // The vector pictures are written beside the run files at every drawing.
   for (int k = 1; k <= 3; ++k)
     EXPECT_TRUE(std::filesystem::exists(RunFolder() / ("Runs_" + std::to_string(k) + ".svg"))) << k;
+}
+
+TEST_F(Window, WritesVectorPicturesThatDrawLikeTheBitmaps) {
+  WriteIni("[FormVELTA]\r\nCBAutomaticWCChecked=0\r\n");
+  Open();
+  window_->Load(QString::fromStdString(RunFile()));
+  QSvgRenderer svg(QString::fromStdString((RunFolder() / "Runs_1.svg").string()));
+  ASSERT_TRUE(svg.isValid());
+  EXPECT_EQ(svg.viewBox(), QRect(0, 0, 250, 250));
+  QImage drawn(250, 250, QImage::Format_RGB32);
+  drawn.fill(Qt::white);
+  QPainter painter(&drawn);
+  svg.render(&painter);
+  painter.end();
+  // Where the bitmap has an outline or a marker, so has the vector picture
+  // (within a pixel: the two are anti-aliased alike but not bit for bit).
+  const QImage bitmap = Picture(1);
+  const auto near = [&](int x, int y, QRgb colour) {
+    for (int dy = -1; dy <= 1; ++dy)
+      for (int dx = -1; dx <= 1; ++dx)
+        if (drawn.pixel(x + dx, y + dy) == colour) return true;
+    return false;
+  };
+  int compared = 0, matched = 0;
+  for (int y = kPlotRect.Top + 2; y < kPlotRect.Bottom - 2; ++y)
+    for (int x = kPlotRect.Left + 2; x < kPlotRect.Right - 2; ++x) {
+      const QRgb colour = bitmap.pixel(x, y);
+      if (colour != qRgb(43, 43, 43) && colour != qRgb(255, 0, 0)) continue;
+      ++compared;
+      matched += near(x, y, colour);
+    }
+  ASSERT_GT(compared, 100);
+  EXPECT_GT(matched, compared * 9 / 10);
 }
 
 TEST_F(Window, SavesTheSecondPictureNamedAfterTheCaption) {
