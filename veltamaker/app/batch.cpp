@@ -11,8 +11,8 @@
 #include <nlohmann/json.hpp>
 
 #include "analysis/domain_solutions.h"
-#include "pictures/condensation_pictures.h"
 #include "common/text_file.h"
+#include "pictures/condensation_pictures.h"
 #include "spawn/spawn_engine.h"
 #include "velta_error.h"
 
@@ -166,7 +166,9 @@ int RunBatch(const BatchOptions& options, const std::string& program_dir, std::o
       }
     };
     draw(false);
+    SpawnEngine spawn;
     WeightCorrection wc;
+    wc.Engine = &spawn;
     const bool automatic_wc = !options.no_wc && (!ini || !ini->AutomaticWc || *ini->AutomaticWc);
     if (automatic_wc) {
       // An engine named on the command line is what the window's open
@@ -175,8 +177,6 @@ int RunBatch(const BatchOptions& options, const std::string& program_dir, std::o
       const std::string remembered = ini && ini->EnginePath ? *ini->EnginePath : std::string();
       const std::string engine =
           FindEngine(session.Batch->ProjectDir, remembered, options.engine, program_dir, Env("PATH"));
-      SpawnEngine spawn;
-      wc.Engine = &spawn;
       Notes wc_notes;
       bool started = false;
       try {
