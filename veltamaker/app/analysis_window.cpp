@@ -64,7 +64,12 @@ AnalysisWindow::AnalysisWindow(std::string ini_path, std::string program_dir, Wi
   resize(975, 706);
   setAcceptDrops(true);
   wc_.Engine = &engine_;
-  session_.Status = [this](const std::string& text) { status0_->setText(Latin1(text)); };
+  // The pipeline runs on the window thread: the panel is repainted at once
+  // so that its progress texts show during a long load.
+  session_.Status = [this](const std::string& text) {
+    status0_->setText(Latin1(text));
+    status0_->repaint();
+  };
   BuildLayout();
   timer_ = new QTimer(this);
   timer_->setObjectName("Timer1");
