@@ -379,7 +379,8 @@ void AnalysisWindow::SavePictureBitmap(int k) {
 }
 
 void AnalysisWindow::CopyPicture(int k) {
-  if (k <= pictures_.ChartCount) QApplication::clipboard()->setImage(images_[k]->pixmap().toImage());
+  if (k <= pictures_.ChartCount)
+    CopyPictureToClipboard(images_[k]->pixmap().toImage(), PictureSvg(pictures_.Charts[k], windowTitle()));
 }
 
 void AnalysisWindow::SaveChart(QChartView* view, const std::string& suffix, bool svg) {
@@ -396,7 +397,7 @@ void AnalysisWindow::SaveChart(QChartView* view, const std::string& suffix, bool
   }
 }
 
-void AnalysisWindow::CopyChart(QChartView* view) { QApplication::clipboard()->setImage(RenderChart(*view)); }
+void AnalysisWindow::CopyChart(QChartView* view) { CopyPictureToClipboard(RenderChart(*view), ChartSvg(*view)); }
 
 void AnalysisWindow::ShowNotes(const Notes& notes) {
   for (const std::string& note : notes) seams_.Message(this, "Note", Latin1(note));

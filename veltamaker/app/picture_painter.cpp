@@ -1,6 +1,9 @@
 #include "picture_painter.h"
 
 #include <QBuffer>
+#include <QClipboard>
+#include <QGuiApplication>
+#include <QMimeData>
 #include <QFileInfo>
 #include <QPainter>
 #include <QSvgGenerator>
@@ -106,22 +109,32 @@ QImage RenderPicture(const ChartPicture& chart) {
   return image;
 }
 
-void WritePictureSvg(const ChartPicture& chart, const QString& path, const QString& title) {
+QByteArray PictureSvg(const ChartPicture& chart, const QString& title) {
   QByteArray bytes;
-  {
-    QBuffer buffer(&bytes);
-    buffer.open(QIODevice::WriteOnly);
-    QSvgGenerator svg;
-    svg.setOutputDevice(&buffer);
-    svg.setSize(QSize(kPictureSize, kPictureSize));
-    svg.setViewBox(QRect(0, 0, kPictureSize, kPictureSize));
-    svg.setResolution(96);
-    svg.setTitle(title);
-    QPainter painter(&svg);
-    PaintBubbleChart(painter, chart);
-    PaintLabels(painter, chart, false);
-  }
-  WriteBytes(bytes, path);
+  QBuffer buffer(&bytes);
+  buffer.open(QIODevice::WriteOnly);
+  QSvgGenerator svg;
+  svg.setOutputDevice(&buffer);
+  svg.setSize(QSize(kPictureSize, kPictureSize));
+  svg.setViewBox(QRect(0, 0, kPictureSize, kPictureSize));
+  svg.setResolution(96);
+  svg.setTitle(title);
+  QPainter painter(&svg);
+  PaintBubbleChart(painter, chart);
+  PaintLabels(painter, chart, false);
+  painter.end();
+  return bytes;
+}
+
+void WritePictureSvg(const ChartPicture& chart, const QString& path, const QString& title) {
+  WriteBytes(PictureSvg(chart, title), path);
+}
+
+void CopyPictureToClipboard(const QImage& image, const QByteArray& svg) {
+  auto* data = new QMimeData;
+  data->setImageData(image);
+  data->setData("image/svg+xml", svg);
+  QGuiApplication::clipboard()->setMimeData(data);
 }
 
 void SaveImageFile(const QImage& image, const QString& path) {

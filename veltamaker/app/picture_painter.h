@@ -27,9 +27,15 @@ void PaintLabels(QPainter& painter, const ChartPicture& chart, bool bitmap);
 // The 250 x 250 picture with its labels, at 96 dots per inch.
 QImage RenderPicture(const ChartPicture& chart);
 
-// Writes the vector picture (chart, then labels) as SVG, replacing the file
-// only when it has been written completely. Throws VeltaError.
+// The vector picture (chart, then labels) as SVG, and the same written to
+// a file, replaced only when it has been written completely (throws
+// VeltaError).
+QByteArray PictureSvg(const ChartPicture& chart, const QString& title);
 void WritePictureSvg(const ChartPicture& chart, const QString& path, const QString& title);
+
+// Puts a picture on the clipboard both as an image and as SVG, so that
+// programs that take vector drawings get one.
+void CopyPictureToClipboard(const QImage& image, const QByteArray& svg);
 
 // Writes the bytes through a temporary file beside `path`, renamed over it
 // when complete. Throws VeltaError.

@@ -159,21 +159,22 @@ QImage RenderChart(QChartView& view) {
   return image;
 }
 
-void WriteChartSvg(QChartView& view, const QString& path) {
+QByteArray ChartSvg(QChartView& view) {
   QByteArray bytes;
-  {
-    QBuffer buffer(&bytes);
-    buffer.open(QIODevice::WriteOnly);
-    QSvgGenerator svg;
-    svg.setOutputDevice(&buffer);
-    svg.setSize(view.size());
-    svg.setViewBox(QRect(QPoint(0, 0), view.size()));
-    svg.setResolution(96);
-    QPainter painter(&svg);
-    view.render(&painter);
-  }
-  WriteBytes(bytes, path);
+  QBuffer buffer(&bytes);
+  buffer.open(QIODevice::WriteOnly);
+  QSvgGenerator svg;
+  svg.setOutputDevice(&buffer);
+  svg.setSize(view.size());
+  svg.setViewBox(QRect(QPoint(0, 0), view.size()));
+  svg.setResolution(96);
+  QPainter painter(&svg);
+  view.render(&painter);
+  painter.end();
+  return bytes;
 }
+
+void WriteChartSvg(QChartView& view, const QString& path) { WriteBytes(ChartSvg(view), path); }
 
 std::vector<std::string> WriteStatisticsCharts(const AnalysisState& state, bool sorted, const std::string& base) {
   std::vector<std::string> written;

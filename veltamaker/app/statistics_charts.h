@@ -24,6 +24,7 @@ void ReplaceChart(QChartView& view, QChart* chart);
 
 // A chart as the window shows it in its 207 pixel wide column.
 QImage RenderChart(QChartView& view);
+QByteArray ChartSvg(QChartView& view);
 void WriteChartSvg(QChartView& view, const QString& path);
 
 // The chi-square and runs charts of an analysis rendered without a window

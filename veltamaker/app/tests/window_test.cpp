@@ -2,6 +2,7 @@
 
 #include <QAction>
 #include <QCheckBox>
+#include <QClipboard>
 #include <QGroupBox>
 #include <QLineEdit>
 #include <QMenu>
@@ -179,6 +180,11 @@ TEST_F(Window, SavesTheSecondPictureNamedAfterTheCaption) {
   QImage saved(QString::fromStdString(path.string()));
   EXPECT_EQ(saved.size(), QSize(250, 250));
   EXPECT_EQ(saved.convertToFormat(QImage::Format_RGB32), Picture(2).convertToFormat(QImage::Format_RGB32));
+  Trigger("PopMenImG2", "Copy to Clipboard");
+  const QMimeData* copied = QApplication::clipboard()->mimeData();
+  ASSERT_NE(copied, nullptr);
+  EXPECT_EQ(qvariant_cast<QImage>(copied->imageData()).size(), QSize(250, 250));
+  EXPECT_TRUE(copied->data("image/svg+xml").contains("<svg"));
   Trigger("PopupMenuChi2", "Save to BMP");
   EXPECT_TRUE(std::filesystem::exists(RunFolder() / "Runs_10_chi.bmp"));
   Trigger("PopupMenuRuns", "Save to SVG");
