@@ -59,8 +59,6 @@ class AnalysisWindow : public QMainWindow {
   const Session& session() const { return session_; }
   const PictureSet& pictures() const { return pictures_; }
   const WeightCorrection& weightCorrection() const { return wc_; }
-  // The starter the weight correction uses (QProcess unless replaced).
-  void SetEngineStarter(EngineStarter* starter) { wc_.Engine = starter; }
 
  protected:
   void showEvent(QShowEvent* event) override;
