@@ -12,6 +12,8 @@
 
 #include "analysis/domain_solutions.h"
 #include "common/text_file.h"
+#include "pictures/condensation_pictures.h"
+#include "spawn/spawn_engine.h"
 #include "velta_error.h"
 
 namespace velta::app {
@@ -87,7 +89,7 @@ std::string Latin1ToUtf8(const std::string& text) {
   return utf8;
 }
 
-std::string SessionJson(const Session& session, const WeightCorrection* wc) {
+std::string SessionJson(const Session& session, const WeightCorrection* wc, const std::vector<std::string>& pictures) {
   const AnalysisState& state = *session.State;
   nlohmann::json j;
   j["class"] = state.Class;
@@ -119,6 +121,7 @@ std::string SessionJson(const Session& session, const WeightCorrection* wc) {
   nlohmann::json report = nlohmann::json::array();
   for (const std::string& line : session.Memo) report.push_back(Latin1ToUtf8(line));
   j["report"] = report;
+  if (!pictures.empty()) j["pictures"] = pictures;
   if (wc) {
     nlohmann::json w = {{"status", PhaseName(wc->Phase)}};
     if (wc->Phase != WcPhase::Idle) {
@@ -128,13 +131,14 @@ std::string SessionJson(const Session& session, const WeightCorrection* wc) {
       w["seconds"] = wc->ElapsedMs / 1000;
     }
     if (wc->Phase == WcPhase::Finished) w["fitness"] = wc->FitnessAfter;
-    if (wc->Phase == WcPhase::Failed) w["failure"] = Latin1ToUtf8(wc->Failure);
+    if (wc->Phase != WcPhase::Finished && !wc->Failure.empty()) w["failure"] = Latin1ToUtf8(wc->Failure);
     j["wc"] = w;
   }
   return j.dump(2);
 }
 
-int RunBatch(const BatchOptions& options, const std::string& program_dir, std::ostream& out, std::ostream& err) {
+int RunBatch(const BatchOptions& options, const std::string& program_dir, std::ostream& out, std::ostream& err,
+             const PictureWriter& pictures) {
   const bool progress = ::isatty(STDERR_FILENO) != 0;
   Session session;
   if (progress) session.Status = [&err](const std::string& text) { err << "\r\033[K" << text << std::flush; };
@@ -147,14 +151,32 @@ int RunBatch(const BatchOptions& options, const std::string& program_dir, std::o
     if (progress) err << "\r\033[K" << std::flush;
     for (const std::string& note : notes) err << "Note: " << note << "\n";
     int status = 0;
+    const int plotting = ini && ini->PlottingAvg && *ini->PlottingAvg >= 0 && *ini->PlottingAvg <= 2
+                             ? *ini->PlottingAvg
+                             : static_cast<int>(kPlotSplittings);
+    std::vector<std::string> picture_files;
+    // A picture that cannot be written fails the run; the report is still saved.
+    const auto draw = [&](bool after_wc) {
+      if (!pictures) return;
+      try {
+        picture_files = pictures(session, plotting, after_wc);
+      } catch (const std::exception& e) {
+        err << "veltamaker: " << Latin1ToUtf8(e.what()) << "\n";
+        status = 1;
+      }
+    };
+    draw(false);
+    SpawnEngine spawn;
     WeightCorrection wc;
+    wc.Engine = &spawn;
     const bool automatic_wc = !options.no_wc && (!ini || !ini->AutomaticWc || *ini->AutomaticWc);
     if (automatic_wc) {
       // An engine named on the command line is what the window's open
       // dialog would give: it becomes the remembered path.
       if (!options.engine.empty()) RememberEnginePath(ini_path, options.engine);
       const std::string remembered = ini && ini->EnginePath ? *ini->EnginePath : std::string();
-      const std::string engine = FindEngine(session.Batch->ProjectDir, remembered, options.engine);
+      const std::string engine =
+          FindEngine(session.Batch->ProjectDir, remembered, options.engine, program_dir, Env("PATH"));
       Notes wc_notes;
       bool started = false;
       try {
@@ -167,11 +189,18 @@ int RunBatch(const BatchOptions& options, const std::string& program_dir, std::o
         err << "veltamaker: " << Latin1ToUtf8(wc.Failure) << "\n";
         status = kWcNotFinished;
       }
+      if (!started && wc.Phase != WcPhase::Failed && !wc_notes.empty()) {
+        // Why the correction did not start goes into the JSON; a missing
+        // engine fails the run, since the correction was asked for.
+        wc.Failure = wc_notes.back();
+        if (engine.empty() && wc.Failure == kEngineNotFound) status = kWcNoEngine;
+      }
       if (started) {
         err << "Weight correction has started with korvelBBW... (" << wc.CommandLine << ")\n";
         WaitForCorrection(session, wc, options.wc_timeout, progress, err);
         if (wc.Phase == WcPhase::Finished) {
           err << "*** Weights has been corrected (" << wc.ElapsedMs / 1000 << ") sec ***\n";
+          draw(true);
         } else {
           err << "veltamaker: " << Latin1ToUtf8(wc.Failure) << "\n";
           status = kWcNotFinished;
@@ -181,7 +210,7 @@ int RunBatch(const BatchOptions& options, const std::string& program_dir, std::o
     }
     const std::string path = SaveReport(session, Timestamp());
     if (options.json) {
-      out << SessionJson(session, &wc) << "\n";
+      out << SessionJson(session, &wc, picture_files) << "\n";
     } else {
       for (const std::string& line : session.Memo) out << Latin1ToUtf8(line) << "\n";
     }

@@ -7,8 +7,10 @@
 #include <thread>
 
 #include "common/text_file.h"
+#include "spawn/spawn_engine.h"
 #include "temp_folder.h"
 #include "wc/weight_correction.h"
+#include "velta_error.h"
 #include "wc_fixture.h"
 
 namespace velta {
@@ -57,6 +59,7 @@ class WcRun : public ::testing::Test {
                                                           " 1.234 (S/N= 45)")));
     session_.Reference.ReferenceFound = true;
     session_.Reference.SpectrumFound = true;
+    wc_.Engine = &engine_;
   }
 
   // A stand-in engine: logs its arguments, waits a little and puts the
@@ -82,6 +85,7 @@ class WcRun : public ::testing::Test {
 
   velta::testing::TempFolder folder_{"data"};
   Session session_;
+  SpawnEngine engine_;
   WeightCorrection wc_;
   Notes notes_;
 };
@@ -161,6 +165,79 @@ TEST_F(WcRun, DoesNotStartWithoutSpectrumOrEngineButStillWritesTheFile) {
   EXPECT_FALSE(StartWeightCorrection(session_, wc_, "/bin/true", notes_));
   EXPECT_EQ(notes_.back(), "Spectrum data file is not found in the current folder. Weight correction would not start.");
   EXPECT_EQ(wc_.Phase, WcPhase::Idle);
+}
+
+// A starter that runs nothing: it records the words it was given and
+// "ends" the engine on its third poll, with the result put in place by the
+// test.
+class StandInStarter final : public EngineStarter {
+ public:
+  void Start(const std::vector<std::string>& argv, const std::string& log_path) override {
+    argv_ = argv;
+    log_path_ = log_path;
+    polls_ = 0;
+  }
+  std::optional<int> ExitStatus() override {
+    if (argv_.empty() || ++polls_ < 3) return std::nullopt;
+    return 0;
+  }
+  void Stop() override { ++stops_; }
+
+  std::vector<std::string> argv_;
+  std::string log_path_;
+  int polls_ = 0;
+  int stops_ = 0;
+};
+
+TEST_F(WcRun, StartsTheEngineOnlyThroughTheFrontEndsStarter) {
+  StandInStarter starter;
+  wc_.Engine = &starter;
+  ASSERT_TRUE(StartWeightCorrection(session_, wc_, "/opt/bbw/korvelBBW", notes_));
+  EXPECT_EQ(starter.argv_, (std::vector<std::string>{"/opt/bbw/korvelBBW", "-p=" + folder_.File("proj_wc.mtp"),
+                                                     "-n=1", "-k=1"}));
+  EXPECT_EQ(starter.log_path_, folder_.File("proj_wc.log"));
+  EXPECT_EQ(PollWeightCorrection(session_, wc_), WcPhase::Waiting);
+  EXPECT_EQ(wc_.ElapsedMs, kWcPollIntervalMs);
+  folder_.Write("proj_wc1.mtp", kResult);
+  EXPECT_EQ(PollWeightCorrection(session_, wc_), WcPhase::Finished);
+  EXPECT_NEAR(session_.State->Slices[1].Groups[1].CorrectedWeight, 0.3, 1e-12);
+
+  // A new start while waiting stops the engine that runs.
+  ASSERT_TRUE(StartWeightCorrection(session_, wc_, "/opt/bbw/korvelBBW", notes_));
+  ASSERT_TRUE(StartWeightCorrection(session_, wc_, "/opt/bbw/korvelBBW", notes_));
+  EXPECT_EQ(starter.stops_, 1);
+}
+
+TEST_F(WcRun, RefusesToStartWithoutAStarter) {
+  wc_.Engine = nullptr;
+  EXPECT_THROW(StartWeightCorrection(session_, wc_, "/opt/bbw/korvelBBW", notes_), VeltaError);
+}
+
+TEST(WcEngine, IsLookedForBesideTheProgramAndOnThePathBeforeTheRememberedOne) {
+  velta::testing::TempFolder folder("data");
+  const std::string project = folder.Path();
+  const std::string remembered = folder.Write("elsewhere", "x");
+  const std::filesystem::path program = std::filesystem::path(folder.Root()) / "bin";
+  const std::filesystem::path on_path = std::filesystem::path(folder.Root()) / "path";
+  std::filesystem::create_directories(program);
+  std::filesystem::create_directories(on_path);
+  const std::string path_env = "/nonexistent::" + on_path.string();
+  EXPECT_EQ(FindEngine(project, remembered, "", program.string(), path_env), remembered);
+
+  const std::string listed = (on_path / kEngineFileName).string();
+  common::WriteFileAtomically(listed, "#!/bin/sh\n");
+  EXPECT_EQ(FindEngine(project, remembered, "", program.string(), path_env), remembered)
+      << "a file without execute permission is no engine";
+  ::chmod(listed.c_str(), 0755);
+  EXPECT_EQ(FindEngine(project, remembered, "", program.string(), path_env), listed);
+
+  const std::string installed = (program / kEngineFileName).string();
+  common::WriteFileAtomically(installed, "#!/bin/sh\n");
+  ::chmod(installed.c_str(), 0755);
+  EXPECT_EQ(FindEngine(project, remembered, "", program.string(), path_env), installed);
+
+  const std::string beside = folder.Write(kEngineFileName, "x");
+  EXPECT_EQ(FindEngine(project, remembered, "", program.string(), path_env), beside);
 }
 
 TEST(WcEngine, IsTakenFromTheUsersChoiceThenTheProjectFolderThenTheRememberedPath) {

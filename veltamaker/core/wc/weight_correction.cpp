@@ -1,6 +1,5 @@
 #include "wc/weight_correction.h"
 
-
 #include <filesystem>
 
 #include "analysis/domain_solutions.h"
@@ -19,6 +18,14 @@ bool IsFile(const std::string& path) {
   return !path.empty() && std::filesystem::is_regular_file(path, ec);
 }
 
+bool IsExecutable(const std::string& path) {
+  namespace fs = std::filesystem;
+  std::error_code ec;
+  const fs::file_status st = fs::status(path, ec);
+  return !ec && fs::is_regular_file(st) &&
+         (st.permissions() & (fs::perms::owner_exec | fs::perms::group_exec | fs::perms::others_exec)) != fs::perms::none;
+}
+
 void Status(const Session& session, const std::string& text) {
   if (session.Status) session.Status(text);
 }
@@ -35,16 +42,28 @@ void Fail(Session& session, WeightCorrection& wc, const std::string& why) {
 
 }  // namespace
 
-std::string FindEngine(const std::string& project_dir, const std::string& remembered, const std::string& chosen) {
+std::string FindEngine(const std::string& project_dir, const std::string& remembered, const std::string& chosen,
+                       const std::string& program_dir, const std::string& path_env) {
   if (!chosen.empty()) return IsFile(chosen) ? chosen : std::string();
   const std::string beside = JoinPath(project_dir, kEngineFileName);
   if (IsFile(beside)) return beside;
+  if (!program_dir.empty() && IsExecutable(JoinPath(program_dir, kEngineFileName)))
+    return JoinPath(program_dir, kEngineFileName);
+  for (std::size_t start = 0; start <= path_env.size();) {
+    std::size_t end = path_env.find(':', start);
+    if (end == std::string::npos) end = path_env.size();
+    const std::string folder = path_env.substr(start, end - start);
+    // An empty PATH entry means the current folder, which is not searched
+    // here: the project folder already was.
+    if (!folder.empty() && IsExecutable(JoinPath(folder, kEngineFileName))) return JoinPath(folder, kEngineFileName);
+    start = end + 1;
+  }
   if (IsFile(remembered)) return remembered;
   return {};
 }
 
 bool StartWeightCorrection(Session& session, WeightCorrection& wc, const std::string& engine_path, Notes& notes) {
-  if (wc.Phase == WcPhase::Waiting) wc.Process.Stop();  // a new load restarts the correction
+  if (wc.Phase == WcPhase::Waiting && wc.Engine) wc.Engine->Stop();  // a new load restarts the correction
   wc.Phase = WcPhase::Idle;
   wc.Failure.clear();
   const RecordBatch& batch = *session.Batch;
@@ -87,7 +106,8 @@ bool StartWeightCorrection(Session& session, WeightCorrection& wc, const std::st
   wc.EnginePath = engine_path;
   wc.CommandLine = EngineCommandLine(engine_path, wc.Paths.WcMtpPath);
   wc.LogPath = LogPathOf(wc.Paths.WcMtpPath);
-  wc.Process.Start(SplitCommandLine(wc.CommandLine), wc.LogPath);
+  if (!wc.Engine) throw VeltaError("No way to start korvelBBW in this program");
+  wc.Engine->Start(SplitCommandLine(wc.CommandLine), wc.LogPath);
 
   Status(session, "Weight correction has started with korvelBBW...");
   session.Memo.emplace_back();
@@ -101,7 +121,7 @@ WcPhase PollWeightCorrection(Session& session, WeightCorrection& wc, int interva
   if (wc.Phase != WcPhase::Waiting) return wc.Phase;
   // Read the exit status first: a result present after the engine ended is
   // complete, one seen while it runs may not be.
-  const std::optional<int> exit_status = wc.Process.ExitStatus();
+  const std::optional<int> exit_status = wc.Engine ? wc.Engine->ExitStatus() : std::optional<int>(-1);
   if (IsFile(wc.Paths.WcResultPath)) {
     try {
       const WcResult result = ParseWcResult(wc.Paths.WcResultPath, common::ReadTextLines(wc.Paths.WcResultPath));
@@ -155,7 +175,7 @@ void FinishWeightCorrection(Session& session, WeightCorrection& wc, const WcResu
 
 void AbandonWeightCorrection(Session& session, WeightCorrection& wc, int limit_seconds) {
   if (wc.Phase != WcPhase::Waiting) return;
-  wc.Process.Stop();
+  if (wc.Engine) wc.Engine->Stop();
   Fail(session, wc,
        "korvelBBW did not finish within " + std::to_string(limit_seconds) + " s and was stopped (its output is in " +
            wc.LogPath + ")");

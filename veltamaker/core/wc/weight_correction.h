@@ -4,12 +4,13 @@
 // the outside engine korvelBBW fits them, and the fitted weights are added
 // up per chosen solution. Start writes the project and starts the engine;
 // the front end then polls once a second until Finish has run (or gives up
-// after its own time limit).
+// after its own time limit). The front end lends its EngineStarter (a
+// process starter that fits its event loop) through WeightCorrection::Engine.
 #include <string>
 
 #include "analysis/points.h"
 #include "pipeline/pipeline.h"
-#include "wc/engine_process.h"
+#include "wc/engine_starter.h"
 #include "wc/wc_files.h"
 
 namespace velta {
@@ -31,7 +32,7 @@ struct WeightCorrection {
   std::int32_t ElapsedMs = 0;
   double FitnessAfter = 0;
   std::string Failure;  // why the correction failed (Phase Failed)
-  EngineProcess Process;
+  EngineStarter* Engine = nullptr;  // the front end's, set before Start
   // The chosen solutions as they were when the slots were written, so that
   // a reordering of the solution list cannot mix up their groups.
   struct Chosen {
@@ -46,15 +47,19 @@ struct WeightCorrection {
 };
 
 // The engine to use: `chosen` (named by the user) when given; otherwise
-// korvelBBW in the project folder, otherwise the remembered path. Empty
-// when none of them is an existing file.
-std::string FindEngine(const std::string& project_dir, const std::string& remembered, const std::string& chosen);
+// korvelBBW in the project folder, beside the program (`program_dir`), in
+// a folder of `path_env` (the PATH variable, folders separated by ':'),
+// and last the remembered path. Empty when none of them is an executable
+// file (the window then asks with its dialog).
+std::string FindEngine(const std::string& project_dir, const std::string& remembered, const std::string& chosen,
+                       const std::string& program_dir = {}, const std::string& path_env = {});
 
 // Writes the correction file and starts the engine on it. Returns false
 // (with a note) when the correction cannot start: no reference, no
 // spectral file, no solution in slice 1, or no engine (`engine_path`
 // empty). Throws VeltaError or common::FileError when the correction file
-// cannot be written or the engine cannot be started.
+// cannot be written or the engine cannot be started, and VeltaError when
+// wc.Engine is not set.
 bool StartWeightCorrection(Session& session, WeightCorrection& wc, const std::string& engine_path, Notes& notes);
 
 // One timer tick. The result is taken when it can be read completely (an

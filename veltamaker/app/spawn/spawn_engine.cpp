@@ -1,4 +1,4 @@
-#include "wc/engine_process.h"
+#include "spawn/spawn_engine.h"
 
 #include <fcntl.h>
 #include <signal.h>
@@ -26,12 +26,13 @@ int StatusOf(int wait_status) {
 
 }  // namespace
 
-EngineProcess::~EngineProcess() {
+SpawnEngine::~SpawnEngine() {
   if (pid_ > 0 && !status_) ExitStatus();
 }
 
-void EngineProcess::Start(const std::vector<std::string>& argv, const std::string& log_path) {
+void SpawnEngine::Start(const std::vector<std::string>& argv, const std::string& log_path) {
   if (argv.empty()) throw VeltaError("No engine to start");
+  Stop();
   std::vector<char*> args;
   for (const std::string& a : argv) args.push_back(const_cast<char*>(a.c_str()));
   args.push_back(nullptr);
@@ -49,7 +50,7 @@ void EngineProcess::Start(const std::vector<std::string>& argv, const std::strin
   status_.reset();
 }
 
-std::optional<int> EngineProcess::ExitStatus() {
+std::optional<int> SpawnEngine::ExitStatus() {
   if (pid_ <= 0 || status_) return status_;
   int wait_status = 0;
   const pid_t done = ::waitpid(static_cast<pid_t>(pid_), &wait_status, WNOHANG);
@@ -58,7 +59,7 @@ std::optional<int> EngineProcess::ExitStatus() {
   return status_;
 }
 
-void EngineProcess::Stop() {
+void SpawnEngine::Stop() {
   if (pid_ <= 0 || ExitStatus()) return;
   ::kill(static_cast<pid_t>(pid_), SIGTERM);
   for (int i = 0; i < 20 && !ExitStatus(); ++i) std::this_thread::sleep_for(std::chrono::milliseconds(100));

@@ -1,0 +1,35 @@
+#pragma once
+// The three charts of the right-hand column, on Qt Charts: "Distribution of
+// chi-squares" (green bars over the 16 bins), "Solution densities" (blue
+// points of every component over the horizontal parameter) and "Runs
+// contribution" (red bars per run file). Each analysis gets fresh charts.
+#include <QImage>
+#include <QString>
+
+#include "analysis/analysis_state.h"
+
+QT_BEGIN_NAMESPACE
+class QChart;
+class QChartView;
+QT_END_NAMESPACE
+
+namespace velta::app {
+
+QChart* MakeChi2Chart(const AnalysisState& state);
+QChart* MakeDensityChart(const AnalysisState& state);
+QChart* MakeRunsChart(const AnalysisState& state);
+
+// Shows `chart` in `view` (which takes it) and deletes the chart before.
+void ReplaceChart(QChartView& view, QChart* chart);
+
+// A chart as the window shows it in its 207 pixel wide column.
+QImage RenderChart(QChartView& view);
+QByteArray ChartSvg(QChartView& view);
+void WriteChartSvg(QChartView& view, const QString& path);
+
+// The chi-square and runs charts of an analysis rendered without a window
+// and saved as base + "_chi.bmp" and (sorted batches) base + "_runs.bmp".
+// Returns the paths written. Throws VeltaError.
+std::vector<std::string> WriteStatisticsCharts(const AnalysisState& state, bool sorted, const std::string& base);
+
+}  // namespace velta::app
