@@ -300,7 +300,8 @@ void MainWindow::BuildStatusBar() {
     panels_[i]->setObjectName(QStringLiteral("panel%1").arg(i));
     panels_[i]->setFrameStyle(QFrame::Panel | QFrame::Sunken);
     if (widths[i] > 0) {
-      panels_[i]->setFixedWidth(widths[i]);
+      // At least the listed width; wider where this font needs it.
+      panels_[i]->setMinimumWidth(widths[i]);
       bar->addWidget(panels_[i]);
     } else {
       bar->addWidget(panels_[i], 1);

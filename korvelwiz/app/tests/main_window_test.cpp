@@ -1,6 +1,9 @@
 // The main window driven through its controls by name, on a private copy
 // of the bundled example, with the file dialogs answered by the test.
+#include <QApplication>
 #include <QHeaderView>
+#include <QMimeData>
+#include <QUrl>
 #include <QLabel>
 #include <QLineEdit>
 #include <QPlainTextEdit>
@@ -160,6 +163,11 @@ class MainWindowTest : public QObject {
     QCOMPARE(stevilka->text(), QStringLiteral("1"));
     Find<QToolButton>(*w_, "naslednji")->click();
     QCOMPARE(P().CurrentExperiment, 2);
+    QTest::keyClick(w_.get(), Qt::Key_PageUp);
+    QTest::keyClick(w_.get(), Qt::Key_PageUp);
+    QCOMPARE(stevilka->text(), QStringLiteral("8"));
+    QTest::keyClick(w_.get(), Qt::Key_PageDown);
+    QCOMPARE(P().CurrentExperiment, 1);
   }
 
   void ctrlClickReachesTheLimitAndShiftClickStepsTenTimes() {
@@ -313,7 +321,7 @@ class MainWindowTest : public QObject {
       panel2 = PanelText(*w_, 2);
       panel4 = PanelText(*w_, 4);
       las_text = Button("las")->text();
-      if (steps >= 30) w_->RequestStop();
+      if (steps == 30) QTest::keyClick(w_.get(), Qt::Key_Escape);
     };
     QTest::mouseClick(Button("las"), Qt::LeftButton, Qt::ShiftModifier);
     QCOMPARE(steps_seen, 30);
@@ -327,6 +335,14 @@ class MainWindowTest : public QObject {
     QCOMPARE(Button("las")->text(), QStringLiteral("Local Optimization"));
     QVERIFY(w_->spectrumView()->Shown().buffers == w_->session().buffers.get());
     QVERIFY(w_->IsModified());
+    // The las button says Stop while the fit runs, and stops it.
+    w_->on_fit_step = [&](int steps, double) {
+      steps_seen = steps;
+      if (steps == 12) Button("las")->Press();
+    };
+    QTest::mouseClick(Button("las"), Qt::LeftButton, Qt::ShiftModifier);
+    QCOMPARE(steps_seen, 12);
+    QCOMPARE(Button("las")->text(), QStringLiteral("Local Optimization"));
   }
 
   void saveWritesTheProjectAndResultFilesAndKeepsTheShownExperiment() {
@@ -380,6 +396,24 @@ class MainWindowTest : public QObject {
     QCOMPARE(answers_.errors.size(), 2);
     QVERIFY2(answers_.errors.back().contains(QStringLiteral("trp1.spc")), qPrintable(answers_.errors.back()));
     QCOMPARE(P().ExperimentCount, 8);
+  }
+
+  void droppingAProjectOnTheWindowOpensIt() {
+    QMimeData data;
+    data.setUrls({QUrl::fromLocalFile(Path(QStringLiteral("example.mtp")))});
+    QDragEnterEvent enter(QPoint(400, 300), Qt::CopyAction, &data, Qt::LeftButton, Qt::NoModifier);
+    QApplication::sendEvent(w_.get(), &enter);
+    QVERIFY(enter.isAccepted());
+    QDropEvent drop(QPointF(400, 300), Qt::CopyAction, &data, Qt::LeftButton, Qt::NoModifier);
+    QApplication::sendEvent(w_.get(), &drop);
+    QTRY_COMPARE(P().ExperimentCount, 8);
+    QVERIFY(w_->windowTitle().contains(QStringLiteral("example.mtp")));
+    // Other files are not taken.
+    QMimeData other;
+    other.setUrls({QUrl::fromLocalFile(Path(QStringLiteral("iso1.dat")))});
+    QDragEnterEvent refused(QPoint(400, 300), Qt::CopyAction, &other, Qt::LeftButton, Qt::NoModifier);
+    QApplication::sendEvent(w_.get(), &refused);
+    QVERIFY(!refused.isAccepted());
   }
 
   void closingWithUnsavedChangesAsksFirst() {
