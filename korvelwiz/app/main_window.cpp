@@ -494,6 +494,7 @@ bool MainWindow::OpenProjectFile(const QString& path) {
     // The failed file may have left its spectra in the buffers.
     if (HasProject()) ShowCurrent(session_->project.CurrentExperiment);
   }
+  CloseIfAsked();
   return ok;
 }
 
@@ -539,6 +540,7 @@ bool MainWindow::SaveProjectFile(const QString& path) {
   SetPanel(4, kNoMessages);
   if (ok) SetModified(false);
   ShowCurrent(session_->project.CurrentExperiment);
+  CloseIfAsked();
   return ok;
 }
 
@@ -712,7 +714,13 @@ void MainWindow::OnLocalOptimization(Qt::KeyboardModifiers modifiers) {
     RefreshTexts();
     ShowSessionBuffers();
   }
-  if (close_pending_) QMetaObject::invokeMethod(this, &QWidget::close, Qt::QueuedConnection);
+  CloseIfAsked();
+}
+
+void MainWindow::CloseIfAsked() {
+  if (!close_pending_) return;
+  close_pending_ = false;
+  QMetaObject::invokeMethod(this, &QWidget::close, Qt::QueuedConnection);
 }
 
 void MainWindow::OnLinkShowed() {

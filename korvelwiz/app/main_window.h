@@ -105,6 +105,8 @@ class MainWindow : public QMainWindow {
   void OnPaletteItemChanged(int row, int column);
   void OnSwitchDoubleClick(int row);
   void OnLinkShowed();
+  // A close asked for during long work happens once the work has ended.
+  void CloseIfAsked();
 
   WindowSeams seams_;
   std::unique_ptr<Session> session_;
