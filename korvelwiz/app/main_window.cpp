@@ -112,7 +112,7 @@ MainWindow::MainWindow(WindowOptions options, QWidget* parent)
     move(screen->availableGeometry().center() - rect().center());
 
   last_dir_ = QDir::currentPath();
-  session_->buffers->pump = [this] { PumpAll(); };
+  session_->buffers->pump = [] { PumpScreenOnly(); };
   fit_buffers_->diagnostics = session_->buffers->diagnostics;
 
   BuildToolbar();
@@ -353,11 +353,17 @@ bool MainWindow::HasProject() const { return session_->project.ExperimentCount >
 
 Tspcmf& MainWindow::Current() { return session_->project.Experiment(session_->project.CurrentExperiment); }
 
-void MainWindow::PumpAll() { QCoreApplication::processEvents(); }
+// Between two engine calls of a handler (an alignment, opening, saving)
+// the window repaints, but clicks and link requests wait until the handler
+// has finished: they would load other spectra into the buffers it works on.
+void MainWindow::PumpScreenOnly() {
+  QCoreApplication::processEvents(QEventLoop::ExcludeUserInputEvents | QEventLoop::ExcludeSocketNotifiers);
+}
 
-// Opening and saving replace or walk the whole project: link requests wait
-// in their sockets until the work is done instead of running in between.
-void MainWindow::PumpWithoutLink() { QCoreApplication::processEvents(QEventLoop::ExcludeSocketNotifiers); }
+// A local optimization works on buffers of its own, so during it the user
+// (Esc, the Stop button) and the link are served; every other handler sees
+// the window busy and does nothing.
+void MainWindow::PumpEverything() { QCoreApplication::processEvents(); }
 
 void MainWindow::SetPanel(int panel, const QString& text) { panels_[panel]->setText(text); }
 
@@ -408,6 +414,7 @@ void MainWindow::RefreshTexts() {
   stevilka_->setText(QString::number(session_->project.CurrentExperiment));
   fitness_->setText(FitnessText(exp.Fitness));
   label3_->setText(QStringLiteral("(%1):").arg(exp.FitnessType));
+  (session_->project.vreca.settings.OptimizerKind == 1 ? hea_ : dso_)->setChecked(true);
   sum_->setText(exp.SpectrumCount >= 1 ? QString::number(SignalToNoise(exp.Spectra[1])) : QString());
   ime_spektra_->setPlainText(SpectrumLines(exp).join(QLatin1Char('\n')));
   FillPalette();
@@ -463,7 +470,6 @@ bool MainWindow::OpenProjectFile(const QString& path) {
       return false;
   }
   busy_ = Busy::Opening;
-  session_->buffers->pump = [this] { PumpWithoutLink(); };
   QApplication::setOverrideCursor(Qt::WaitCursor);
   SetPanel(4, QStringLiteral("Opening ") + QFileInfo(path).fileName());
   bool ok = true;
@@ -481,10 +487,8 @@ bool MainWindow::OpenProjectFile(const QString& path) {
     ShowError(Text(e));
   }
   QApplication::restoreOverrideCursor();
-  session_->buffers->pump = [this] { PumpAll(); };
   busy_ = Busy::None;
   if (ok) {
-    (session_->project.vreca.settings.OptimizerKind == 1 ? hea_ : dso_)->setChecked(true);
     SetModified(false);
     SetPanel(4, kNoMessages);
     RefreshTexts();
@@ -514,7 +518,6 @@ void MainWindow::OnSave(Qt::KeyboardModifiers modifiers) {
 bool MainWindow::SaveProjectFile(const QString& path) {
   if (busy_ != Busy::None || !HasProject() || Current().DomainCount < 1 || path.isEmpty()) return false;
   busy_ = Busy::Saving;
-  session_->buffers->pump = [this] { PumpWithoutLink(); };
   QApplication::setOverrideCursor(Qt::WaitCursor);
   SetPanel(4, QStringLiteral("Error calculation!"));
   bool ok = true;
@@ -535,7 +538,6 @@ bool MainWindow::SaveProjectFile(const QString& path) {
     ShowError(Text(e));
   }
   QApplication::restoreOverrideCursor();
-  session_->buffers->pump = [this] { PumpAll(); };
   busy_ = Busy::None;
   SetPanel(4, kNoMessages);
   if (ok) SetModified(false);
@@ -671,7 +673,7 @@ void MainWindow::OnLocalOptimization(Qt::KeyboardModifiers modifiers) {
   // link requests answered between two of its steps load other
   // experiments into the session's buffers.
   static_cast<LoadedSpectra&>(*fit_buffers_) = static_cast<const LoadedSpectra&>(*session_->buffers);
-  fit_buffers_->pump = [this] { PumpAll(); };
+  fit_buffers_->pump = [] { PumpEverything(); };
   const int shows_before = link_shows_;
 
   busy_ = Busy::Fitting;

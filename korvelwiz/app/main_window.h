@@ -85,8 +85,8 @@ class MainWindow : public QMainWindow {
   void SetModified(bool modified);
   void UpdateTitle();
   void ShowError(const QString& text);
-  void PumpAll();
-  void PumpWithoutLink();
+  static void PumpScreenOnly();
+  static void PumpEverything();
 
   void OnOpen();
   void OnSave(Qt::KeyboardModifiers modifiers);
