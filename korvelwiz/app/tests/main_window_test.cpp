@@ -18,6 +18,7 @@
 #include <functional>
 
 #include "modifier_button.h"
+#include "link_fixture.h"
 #include "session/stepping.h"
 #include "window_texts.h"
 #include "window_fixture.h"
@@ -314,17 +315,22 @@ class MainWindowTest : public QObject {
     OpenExample();
     Find<QToolButton>(*w_, "prejsnji")->click();  // the worst fit has most to gain
     const float before = Shown().Fitness;
-    int steps_seen = 0;
+    int steps_seen = 0, stopped_at = 0;
     QString panel2, panel4, las_text;
     w_->on_fit_step = [&](int steps, double) {
       steps_seen = steps;
       panel2 = PanelText(*w_, 2);
       panel4 = PanelText(*w_, 4);
       las_text = Button("las")->text();
-      if (steps == 30) QTest::keyClick(w_.get(), Qt::Key_Escape);
+      // A shrink counts several steps at once: stop at the first past 30.
+      if (steps >= 30 && stopped_at == 0) {
+        stopped_at = steps;
+        QTest::keyClick(w_.get(), Qt::Key_Escape);
+      }
     };
     QTest::mouseClick(Button("las"), Qt::LeftButton, Qt::ShiftModifier);
-    QCOMPARE(steps_seen, 30);
+    QVERIFY(stopped_at >= 30);
+    QCOMPARE(steps_seen, stopped_at);
     QCOMPARE(panel2, QStringLiteral("1 optimizing"));
     QVERIFY(panel4.startsWith(QStringLiteral("Local Optimization !")));
     QCOMPARE(las_text, QStringLiteral("Stop"));
@@ -338,10 +344,15 @@ class MainWindowTest : public QObject {
     // The las button says Stop while the fit runs, and stops it.
     w_->on_fit_step = [&](int steps, double) {
       steps_seen = steps;
-      if (steps == 12) Button("las")->Press();
+      if (steps >= 12 && stopped_at == 0) {
+        stopped_at = steps;
+        Button("las")->Press();
+      }
     };
+    stopped_at = 0;
     QTest::mouseClick(Button("las"), Qt::LeftButton, Qt::ShiftModifier);
-    QCOMPARE(steps_seen, 12);
+    QVERIFY(stopped_at >= 12);
+    QCOMPARE(steps_seen, stopped_at);
     QCOMPARE(Button("las")->text(), QStringLiteral("Local Optimization"));
   }
 
@@ -448,6 +459,19 @@ class MainWindowTest : public QObject {
     QTRY_COMPARE(PanelText(w, 1), QStringLiteral("2 BB"));
     QTRY_COMPARE(PanelText(w, 2), QStringLiteral("1 optimizing"));
     QTRY_VERIFY(replies.hasPendingConnections() || replies.waitForNewConnection(100));
+
+    // Optimized parameters for experiment 2 while experiment 5 is shown
+    // make experiment 2 the shown one, with the delivered value.
+    for (int i = 0; i < 4; ++i) Find<QToolButton>(w, "naslednji")->click();
+    QCOMPARE(w.session().project.CurrentExperiment, 5);
+    QTcpSocket sender;
+    sender.connectToHost(QHostAddress::LocalHost, w.link()->ParametersPort());
+    QVERIFY(sender.waitForConnected(5000));
+    sender.write((link_test::OptimizedMessage(w.session().project, 2, 0.5, 2) + "\r\n").c_str());
+    QTRY_COMPARE(Find<QLineEdit>(w, "stevilka")->text(), QStringLiteral("2"));
+    QCOMPARE(w.session().project.Experiment(2).Domains[1].Values[2], 0.5);
+    QVERIFY(w.IsModified());
+    QCOMPARE(w.spectrumView()->Shown().spectra, w.session().project.Experiment(2).SpectrumCount);
   }
 
   void aPortInUseIsNamedAndTheWindowStillWorks() {
