@@ -371,6 +371,16 @@ class MainWindowTest : public QObject {
     QCOMPARE(Find<QLineEdit>(*w_, "stevilka")->text(), QStringLiteral("3"));
     QCOMPARE(PanelText(*w_, 4), QStringLiteral("No messages"));
     QVERIFY(w_->windowTitle().contains(QStringLiteral("saved.mtp")));
+    // A folder that does not exist: the error is shown, nothing is written
+    // and the project keeps its file name.
+    answers_.save_name = Path(QStringLiteral("missing/elsewhere.mtp"));
+    QTest::mouseClick(Button("shrani"), Qt::LeftButton);
+    QCOMPARE(answers_.errors.size(), 1);
+    QVERIFY2(answers_.errors.front().contains(QStringLiteral("elsewhere.mtp")), qPrintable(answers_.errors.front()));
+    QVERIFY(!QFile::exists(Path(QStringLiteral("missing/elsewhere.mtp"))));
+    QVERIFY(w_->windowTitle().contains(QStringLiteral("saved.mtp")));
+    QCOMPARE(P().CurrentExperiment, 3);
+    QCOMPARE(PanelText(*w_, 4), QStringLiteral("No messages"));
     // The saved project opens again.
     QVERIFY(w_->OpenProjectFile(Path(QStringLiteral("saved.mtp"))));
     QCOMPARE(P().ExperimentCount, 8);
@@ -397,7 +407,7 @@ class MainWindowTest : public QObject {
     bad.close();
     QVERIFY(!w_->OpenProjectFile(Path(QStringLiteral("bad.mtp"))));
     QCOMPARE(answers_.errors.size(), 1);
-    QVERIFY2(answers_.errors.front().contains(QStringLiteral("bad.mtp")), qPrintable(answers_.errors.front()));
+    QVERIFY2(answers_.errors.front().contains(QStringLiteral("bad.mtp:2:")), qPrintable(answers_.errors.front()));
     QCOMPARE(P().ExperimentCount, 8);
     QCOMPARE(P().CurrentExperiment, 2);
     QVERIFY(w_->windowTitle().contains(QStringLiteral("example.mtp")));
