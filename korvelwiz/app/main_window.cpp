@@ -124,9 +124,12 @@ MainWindow::MainWindow(WindowOptions options, QWidget* parent)
 }
 
 MainWindow::~MainWindow() {
-  // The link and the widgets go before the session they refer to.
+  // The link and the widgets go before the session they refer to: a grid
+  // cell still being edited commits its text while the grid is destroyed.
+  busy_ = Busy::Closing;
   delete link_;
   link_ = nullptr;
+  delete centralWidget();
 }
 
 void MainWindow::BuildToolbar() {

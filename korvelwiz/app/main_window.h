@@ -66,7 +66,7 @@ class MainWindow : public QMainWindow {
   void dropEvent(QDropEvent* event) override;
 
  private:
-  enum class Busy { None, Opening, Saving, Fitting };
+  enum class Busy { None, Opening, Saving, Fitting, Closing };
 
   void BuildToolbar();
   void BuildCentre();

@@ -148,9 +148,10 @@ class MainWindowTest : public QObject {
     // The spectrum area shows the experiment's curves.
     QCOMPARE(w_->spectrumView()->Shown().spectra, Shown().SpectrumCount);
     QVERIFY(w_->spectrumView()->Shown().buffers == w_->session().buffers.get());
-    // The next open starts in the folder of this one.
+    // The next open (here by Ctrl+O) starts in the folder of this one.
     answers_.open_name.clear();
-    Find<QToolButton>(*w_, "obstojeci")->click();
+    answers_.open_dir.clear();
+    QTest::keyClick(w_.get(), Qt::Key_O, Qt::ControlModifier);
     QCOMPARE(QDir(answers_.open_dir), QDir(dir_->path()));
   }
 
@@ -218,9 +219,31 @@ class MainWindowTest : public QObject {
     Paleta()->item(row, 1)->setText(QStringLiteral("fast"));
     QCOMPARE(Shown().Domains[1].Values[2], 2.0);
     QCOMPARE(Paleta()->item(row, 1)->text(), WindowLocale().toString(2.0, 'f', 3) + " ns");
+    // Typed on the keyboard and committed with Enter, as a user edits.
+    Paleta()->setCurrentCell(row, 1);
+    Paleta()->editItem(Paleta()->item(row, 1));
+    QLineEdit* editor = nullptr;
+    QTRY_VERIFY((editor = Paleta()->viewport()->findChild<QLineEdit*>()) != nullptr);
+    editor->selectAll();
+    QTest::keyClicks(editor, QStringLiteral("1.5"));
+    QTest::keyClick(editor, Qt::Key_Return);
+    QTRY_COMPARE(Shown().Domains[1].Values[2], 1.5);  // the grid commits after the key
+    QCOMPARE(Paleta()->item(row, 1)->text(), QStringLiteral("1.5 ns"));
     // Below the last domain a typed text is cleared.
     Paleta()->item(90, 1)->setText(QStringLiteral("7"));
     QCOMPARE(Paleta()->item(90, 1)->text(), QString());
+  }
+
+  void theWindowGoesAwayWhileACellIsBeingEdited() {
+    // The grid commits the open editor while it is destroyed, after the
+    // window's own members.
+    OpenExample();
+    Paleta()->setCurrentCell(2, 1);
+    Paleta()->editItem(Paleta()->item(2, 1));
+    QLineEdit* editor = nullptr;
+    QTRY_VERIFY((editor = Paleta()->viewport()->findChild<QLineEdit*>()) != nullptr);
+    QTest::keyClicks(editor, QStringLiteral("3"));
+    w_.reset();
   }
 
   void doubleClickingFitnessTwiceReturnsToItsType() {
