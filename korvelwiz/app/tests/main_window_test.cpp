@@ -313,6 +313,33 @@ class MainWindowTest : public QObject {
     QVERIFY(!Shown().Domains[2].Switches[ParamCount(Shown().Domains[2].type)]);
   }
 
+  void theCheckButtonsRedrawTheSpectrumArea() {
+    OpenExample();
+    ShowFirst([](const Tspcmf& e) { return e.DomainCount == 2; });
+    SpectrumView* view = w_->spectrumView();
+    QCOMPARE(view->height(), Paleta()->height());
+    auto count = [&](const QColor& colour) {
+      const QImage image = view->grab().toImage();
+      int n = 0;
+      for (int y = 0; y < image.height(); ++y)
+        for (int x = 0; x < image.width(); ++x) n += image.pixelColor(x, y) == colour;
+      return n;
+    };
+    QCOMPARE(count(kBackground) > 0, true);
+    QCOMPARE(count(kExperimental) > 0, true);
+    QCOMPARE(count(DomainColour(2)), 0);
+    QCOMPARE(count(kDifference), 0);
+    Find<QToolButton>(*w_, "domene")->click();
+    QCOMPARE_GT(count(DomainColour(2)), 0);
+    Find<QToolButton>(*w_, "razlika")->click();
+    QCOMPARE_GT(count(kDifference), 0);
+    Find<QToolButton>(*w_, "showintegral")->click();
+    QCOMPARE_GT(count(kExperimentalIntegral), 0);
+    QVERIFY(view->Layers().domains && view->Layers().difference && view->Layers().integral);
+    Find<QToolButton>(*w_, "domene")->click();
+    QCOMPARE(count(DomainColour(2)), 0);
+  }
+
   void theTwoGridsScrollTogether() {
     OpenExample();
     auto* stikala = Find<QTableWidget>(*w_, "stikala");
