@@ -4,6 +4,7 @@
 // one session (project, engine buffers, working copy). Handlers call the
 // same core routines as the command line and copy the results into the
 // widgets; the optimization link runs inside the window's event loop.
+#include <QColor>
 #include <QMainWindow>
 #include <QString>
 
@@ -30,6 +31,15 @@ struct WindowOptions {
   bool link = true;  // open the two listeners of the optimization link
   net::LinkOptions link_options;
 };
+
+// The grids: 100 rows of 18 pixels; switch cells green when set, red when
+// not, header and empty rows in the button face colour.
+inline constexpr int kGridRows = 100;
+inline constexpr int kRowHeight = 18;
+inline const QColor kSwitchOn(0, 128, 0);
+inline const QColor kSwitchOff(255, 0, 0);
+inline const QColor kButtonFace(240, 240, 240);
+inline const QString kNoMessages = QStringLiteral("No messages");
 
 inline const QString kWindowCaption = QStringLiteral("KORVEL-C Wizard, Version: 6.2");
 // Qt forms of the open and save dialogs' filter lists.

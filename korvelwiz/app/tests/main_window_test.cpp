@@ -299,14 +299,14 @@ class MainWindowTest : public QObject {
     auto* stikala = Find<QTableWidget>(*w_, "stikala");
     const int row = PaletteParamRow(Shown(), 1, 1);
     const bool was = Shown().Domains[1].Switches[1];
-    const QColor on(0, 128, 0), off(255, 0, 0);
+    const QColor on = kSwitchOn, off = kSwitchOff;
     QCOMPARE(stikala->item(row, 0)->background().color(), was ? on : off);
     DoubleClick(stikala, row);
     QCOMPARE(Shown().Domains[1].Switches[1], !was);
     QCOMPARE(stikala->item(row, 0)->background().color(), was ? off : on);
     // Header and empty rows keep the button face.
-    QCOMPARE(stikala->item(0, 0)->background().color(), QColor(240, 240, 240));
-    QCOMPARE(stikala->item(80, 0)->background().color(), QColor(240, 240, 240));
+    QCOMPARE(stikala->item(0, 0)->background().color(), kButtonFace);
+    QCOMPARE(stikala->item(80, 0)->background().color(), kButtonFace);
     // The last domain's weight stays off: it takes what the others leave.
     const int last_weight = PaletteParamRow(Shown(), 2, ParamCount(Shown().Domains[2].type));
     DoubleClick(stikala, last_weight);
