@@ -38,9 +38,11 @@ class CrLfText {
   std::string text_;
 };
 
-// Writes bytes to `path` through a temporary file beside it and a rename, so
+// Writes bytes to `path` through a fresh temporary file beside it (created
+// exclusively under an unpredictable name, flushed to disk) and a rename, so
 // that a failed write never leaves a truncated file in place of an existing
-// one. Throws FileError naming the file.
+// one. The file keeps the permission bits of the one it replaces. Throws
+// FileError naming the file and the cause; the temporary file is removed.
 void WriteFileAtomically(const std::string& path, std::string_view bytes);
 
 }  // namespace common
