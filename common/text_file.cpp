@@ -15,9 +15,18 @@
 namespace common {
 
 std::string ReadFileBytes(const std::string& path) {
+  // A folder opens as a stream here, and reading it throws the library's
+  // own failure, which names no file.
+  std::error_code ec;
+  if (std::filesystem::is_directory(path, ec)) throw FileError(path + ": is a folder, not a file");
   std::ifstream in(path, std::ios::binary);
   if (!in) throw FileError(path + ": cannot open file (" + std::strerror(errno) + ")");
-  std::string bytes((std::istreambuf_iterator<char>(in)), std::istreambuf_iterator<char>());
+  std::string bytes;
+  try {
+    bytes.assign(std::istreambuf_iterator<char>(in), std::istreambuf_iterator<char>());
+  } catch (const std::exception& e) {
+    throw FileError(path + ": read error (" + e.what() + ")");
+  }
   if (in.bad()) throw FileError(path + ": read error");
   return bytes;
 }

@@ -14,7 +14,8 @@ class FileError : public std::runtime_error {
   using std::runtime_error::runtime_error;
 };
 
-// Reads a whole file as bytes. Throws FileError naming the file.
+// Reads a whole file as bytes. Throws FileError naming the file (also for a
+// folder).
 std::string ReadFileBytes(const std::string& path);
 
 // Splits text into lines, dropping a trailing CR of each line. A final line

@@ -29,3 +29,9 @@ execute_process(COMMAND ${EXE} --batch ${run}/res001.pop --ini ${WORK}/none.ini 
 if(NOT rc EQUAL 0 OR NOT report MATCHES "^VELTA Analysis report:" OR NOT report MATCHES "Analysis was done: ")
   message(FATAL_ERROR "unexpected report: ${report}")
 endif()
+# A settings path that is a folder is an error naming it, not an abort.
+execute_process(COMMAND ${EXE} --batch ${run}/res001.pop --ini ${WORK} --no-wc
+                OUTPUT_VARIABLE out ERROR_VARIABLE err RESULT_VARIABLE rc)
+if(NOT rc EQUAL 1 OR NOT err MATCHES "veltamaker: ${WORK}: is a folder")
+  message(FATAL_ERROR "a folder as settings file gave (${rc}): ${err}")
+endif()
