@@ -285,6 +285,7 @@ void ReadBlock(MtpCursor& c, Tspcmf& e) {
   }
   c.SkipLine("the domains caption");
   e.DomainCount = ReadCount(c, "a number of domains", kMaxDomains);
+  const int domains_line = c.LineNumber();
   for (int k = 1; k <= e.DomainCount; ++k) ReadDomainLine(c, e.Domains[static_cast<std::size_t>(k)]);
   // The error lines are not read back: errors are valid only after the next
   // error analysis.
@@ -300,6 +301,13 @@ void ReadBlock(MtpCursor& c, Tspcmf& e) {
   e.FitnessType = fitness[10] - '0';
   ReadFitnessLine(c);
   AbsoluteToConditional(e);
+  // Weights far from summing to 1 can give conditional weights, or absolute
+  // weights when written again, that no file can hold.
+  Tspcmf written = e;
+  ConditionalToAbsolute(written);
+  std::string problem = ExperimentProblem(e);
+  if (problem.empty()) problem = ExperimentProblem(written);
+  if (!problem.empty()) c.Fail(domains_line, "the weights of the domains cannot be kept: " + problem);
   e.SaveSelected = false;
   e.SaveWritten = false;
   e.ErrorsValid = false;
@@ -427,7 +435,11 @@ void ReadProject(Project& project, const std::string& path) {
 }
 
 void ReadProjectFile(Project& project, const std::string& path) {
-  MtpCursor cursor(path, common::ReadTextLines(path));
+  ReadProjectText(project, path, common::ReadFileBytes(path));
+}
+
+void ReadProjectText(Project& project, const std::string& path, std::string_view bytes) {
+  MtpCursor cursor(path, common::SplitLines(bytes));
   // The project is large (200 experiments); the fresh copy lives on the heap.
   auto fresh = std::make_unique<Project>(project);
   fresh->CopiesReadPresent = false;

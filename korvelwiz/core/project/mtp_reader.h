@@ -59,6 +59,10 @@ void ReadProject(Project& project, const std::string& path);
 // (CreateResultFolders) only after every spectral file was loaded as well.
 void ReadProjectFile(Project& project, const std::string& path);
 
+// ReadProjectFile on the bytes of a file already read; `path` names it in
+// messages, and its name alone tells a defaults file.
+void ReadProjectText(Project& project, const std::string& path, std::string_view bytes);
+
 // Creates the result folder of every spectral file of experiments
 // 1..ExperimentCount in ProjectDir; failures to create one are ignored.
 void CreateResultFolders(const Project& project);
