@@ -13,4 +13,8 @@ inline constexpr std::size_t kExcerptLength = 40;
 // closing quote when it was longer; control bytes show as "?".
 std::string QuotedExcerpt(std::string_view text);
 
+// The same without the quotes: the text cut to kExcerptLength bytes, control
+// bytes as "?", and "..." when it was longer.
+std::string Excerpt(std::string_view text);
+
 }  // namespace common
