@@ -173,8 +173,9 @@ TEST_F(EngineFrame, MessagePumpRunsOnBothPaths) {
   EXPECT_EQ(pumped, 3);
 }
 
-// Parameters far beyond any physical value make the arithmetic produce NaN
-// without always raising a flag; such a fitness is never reported.
+// Parameters far beyond any physical value, or a value that is already no
+// number (a quiet NaN spreads through the arithmetic without raising a
+// flag), never give a fitness that is no number.
 TEST_F(EngineFrame, ExtremeValuesGiveTheFallbackFitnessNeverNaN) {
   const struct {
     const char* what;
@@ -189,6 +190,11 @@ TEST_F(EngineFrame, ExtremeValuesGiveTheFallbackFitnessNeverNaN) {
       {"sweep", [](Tvrecica& w) { w.exp.Spectra[1].Sweep = 1e308; }},
       {"center field", [](Tvrecica& w) { w.exp.Spectra[1].CenterField = 1e308; }},
       {"frequency", [](Tvrecica& w) { w.exp.Spectra[1].Frequency = -1e308; }},
+      {"NaN Lw", [](Tvrecica& w) { w.exp.Domains[1].Values[1] = std::nan(""); }},
+      {"NaN center field", [](Tvrecica& w) { w.exp.Spectra[1].CenterField = std::nan(""); }},
+      {"NaN gzz", [](Tvrecica& w) { w.settings.gzz = std::nan(""); }},
+      // What a noise amplitude of 1e308 left in the loaded spectrum.
+      {"NaN noise weight", [](Tvrecica& w) { w.exp.Spectra[1].NoiseWeight = std::nan(""); }},
   };
   for (const auto& c : cases) {
     SCOPED_TRACE(c.what);
