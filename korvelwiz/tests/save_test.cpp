@@ -116,9 +116,12 @@ TEST_F(SaveTest, AResultFileNeverReplacesASpectrumOfTheProject) {
     ADD_FAILURE() << "the clash was not reported";
   } catch (const ResultFileClash& e) {
     const std::string message = e.what();
-    EXPECT_NE(message.find((dir / "iso_iso.dat").string() + ": result file not written"), std::string::npos)
+    EXPECT_NE(message.find((dir / "iso_iso.dat").string() + ": result file of experiment 1 not written"),
+              std::string::npos)
         << message;
-    EXPECT_NE(message.find("replace " + (dir / "iso_iso.dat").string()), std::string::npos) << message;
+    EXPECT_NE(message.find("replace " + (dir / "iso_iso.dat").string() + ", a spectral file of experiment 2"),
+              std::string::npos)
+        << message;
   }
   EXPECT_EQ(common::ReadFileBytes((dir / "iso_iso.dat").string()), spectrum);
   EXPECT_TRUE(fs::exists(out)) << "the project file is saved first";

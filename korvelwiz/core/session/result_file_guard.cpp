@@ -23,8 +23,9 @@ bool SameFile(const fs::path& a, const fs::path& b) {
 
 }  // namespace
 
-std::string ProjectFileAt(const Project& project, const std::string& result_path) {
+std::string ProjectFileAt(const Project& project, const std::string& result_path, int* reader) {
   const fs::path result(result_path);
+  if (reader) *reader = 0;
   if (!project.MtpFileName.empty() && SameFile(result, project.MtpFileName)) return project.MtpFileName;
   const fs::path dir(project.ProjectDir);
   for (int i = 1; i <= project.ExperimentCount; ++i) {
@@ -33,17 +34,22 @@ std::string ProjectFileAt(const Project& project, const std::string& result_path
       const std::string& name = e.Spectra[static_cast<std::size_t>(j)].FileName;
       if (name.empty()) continue;
       const fs::path spectrum = dir / name;
-      if (SameFile(result, spectrum)) return spectrum.string();
+      if (SameFile(result, spectrum)) {
+        if (reader) *reader = i;
+        return spectrum.string();
+      }
     }
   }
   return {};
 }
 
-void RefuseProjectFileAt(const Project& project, const std::string& result_path) {
-  const std::string clash = ProjectFileAt(project, result_path);
-  if (!clash.empty())
-    throw ResultFileClash(result_path + ": result file not written: it would replace " + clash +
-                          ", a file the project reads");
+void RefuseProjectFileAt(const Project& project, const std::string& result_path, int experiment) {
+  int reader = 0;
+  const std::string clash = ProjectFileAt(project, result_path, &reader);
+  if (clash.empty()) return;
+  const std::string whose = reader == 0 ? "the project file" : "a spectral file of experiment " + std::to_string(reader);
+  throw ResultFileClash(result_path + ": result file of experiment " + std::to_string(experiment) +
+                        " not written: it would replace " + clash + ", " + whose);
 }
 
 }  // namespace korvel

@@ -19,10 +19,13 @@ class ResultFileClash : public common::FileError {
 // The file of `project` that writing `result_path` would replace: the
 // project file (MtpFileName) or a spectral file of experiments
 // 1..ExperimentCount in ProjectDir; empty when it is none of them. Paths are
-// compared after resolving links and "." / ".." parts.
-std::string ProjectFileAt(const Project& project, const std::string& result_path);
+// compared after resolving links and "." / ".." parts. `reader`, when
+// given, becomes the experiment that reads the file (0 for the project
+// file).
+std::string ProjectFileAt(const Project& project, const std::string& result_path, int* reader = nullptr);
 
-// Throws ResultFileClash naming both files when ProjectFileAt finds one.
-void RefuseProjectFileAt(const Project& project, const std::string& result_path);
+// Throws ResultFileClash naming both files when ProjectFileAt finds one;
+// `experiment` is the one whose result file it is.
+void RefuseProjectFileAt(const Project& project, const std::string& result_path, int experiment);
 
 }  // namespace korvel

@@ -144,7 +144,7 @@ std::string WriteResultFile(Session& session, int i, const std::string& dir) {
   const Tspcmf& exp = session.project.Experiment(i);
   std::string path = ResultFileName(exp);
   if (!dir.empty()) path = (std::filesystem::path(dir) / path).string();
-  RefuseProjectFileAt(session.project, path);
+  RefuseProjectFileAt(session.project, path, i);
   common::WriteFileAtomically(path, ResultFileText(exp, *session.buffers));
   return path;
 }
