@@ -14,7 +14,8 @@ class FileError : public std::runtime_error {
   using std::runtime_error::runtime_error;
 };
 
-// Reads a whole file as bytes. Throws FileError naming the file.
+// Reads a whole file as bytes. Throws FileError naming the file (also for a
+// folder).
 std::string ReadFileBytes(const std::string& path);
 
 // Splits text into lines, dropping a trailing CR of each line. A final line
@@ -38,9 +39,11 @@ class CrLfText {
   std::string text_;
 };
 
-// Writes bytes to `path` through a temporary file beside it and a rename, so
+// Writes bytes to `path` through a fresh temporary file beside it (created
+// exclusively under an unpredictable name, flushed to disk) and a rename, so
 // that a failed write never leaves a truncated file in place of an existing
-// one. Throws FileError naming the file.
+// one. The file keeps the permission bits of the one it replaces. Throws
+// FileError naming the file and the cause; the temporary file is removed.
 void WriteFileAtomically(const std::string& path, std::string_view bytes);
 
 }  // namespace common

@@ -54,8 +54,45 @@ TEST(TextFile, AtomicWriteReplacesAndFailsWithoutDamage) {
   t.Line(std::string("x") + kPlusMinus);
   WriteFileAtomically(path, t.str());
   EXPECT_EQ(ReadFileBytes(path), std::string("one\r\nx\xB1\r\n"));
-  EXPECT_FALSE(fs::exists(path + ".tmp~"));
+  EXPECT_EQ(std::distance(fs::directory_iterator(dir), fs::directory_iterator()), 1) << "no temporary file left";
   EXPECT_THROW(WriteFileAtomically((dir / "missing" / "x.txt").string(), "z"), FileError);
   EXPECT_THROW(ReadFileBytes((dir / "nope.txt").string()), FileError);
+  fs::remove_all(dir);
+}
+
+TEST(TextFile, AtomicWriteFollowsNoPlantedLinkAndKeepsThePermissions) {
+  namespace fs = std::filesystem;
+  const fs::path dir = fs::temp_directory_path() / "common_test_atomic_safe";
+  fs::remove_all(dir);
+  fs::create_directories(dir);
+  const std::string path = (dir / "out.txt").string();
+  const std::string victim = (dir / "victim.txt").string();
+  WriteFileAtomically(victim, "keep");
+  // Links at the names a writer with a fixed temporary name would use.
+  fs::create_symlink(victim, path + ".tmp~");
+  fs::create_symlink(victim, dir / ".out.txt.tmp");
+  WriteFileAtomically(path, "old");
+  fs::permissions(path, fs::perms::owner_read | fs::perms::owner_write | fs::perms::group_read);
+  WriteFileAtomically(path, "new");
+  EXPECT_EQ(ReadFileBytes(path), "new");
+  EXPECT_EQ(ReadFileBytes(victim), "keep");
+  EXPECT_EQ(fs::status(path).permissions() & fs::perms::all,
+            fs::perms::owner_read | fs::perms::owner_write | fs::perms::group_read);
+  fs::remove_all(dir);
+}
+
+TEST(TextFile, AtomicWriteOntoAFolderNamesTheRealCause) {
+  namespace fs = std::filesystem;
+  const fs::path dir = fs::temp_directory_path() / "common_test_atomic_folder";
+  fs::remove_all(dir);
+  fs::create_directories(dir / "target");
+  try {
+    WriteFileAtomically((dir / "target").string(), "z");
+    ADD_FAILURE() << "a folder was replaced";
+  } catch (const FileError& e) {
+    EXPECT_NE(std::string(e.what()).find("Is a directory"), std::string::npos) << e.what();
+  }
+  EXPECT_TRUE(fs::is_directory(dir / "target"));
+  EXPECT_EQ(std::distance(fs::directory_iterator(dir), fs::directory_iterator()), 1) << "no temporary file left";
   fs::remove_all(dir);
 }

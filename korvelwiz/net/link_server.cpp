@@ -23,6 +23,14 @@ struct LinkServer::Connection {
 
 namespace {
 
+// Requests are taken from a socket in pieces of at most this size, so that
+// the replies to one piece stay small beside the reply backlog limit (a
+// 6-character request can ask for a reply of over a thousand).
+constexpr qint64 kReadPiece = 4096;
+// What Qt may hold of a connection's unread bytes; beyond it the bytes stay
+// with TCP, which then holds the sender back.
+constexpr qint64 kReadBuffer = 64 * 1024;
+
 // A peer on a dual-stack listener shows up as ::ffff:a.b.c.d; replies go to
 // the plain IPv4 address.
 QString PeerHost(const QTcpSocket& socket) {
@@ -57,6 +65,9 @@ LinkServer::LinkServer(Session& session, ShowFn show, LinkOptions options, QObje
   retry_ = new QTimer(this);
   retry_->setSingleShot(true);
   connect(retry_, &QTimer::timeout, this, &LinkServer::OpenReplyConnection);
+  stall_ = new QTimer(this);
+  stall_->setSingleShot(true);
+  connect(stall_, &QTimer::timeout, this, &LinkServer::ReplyStalled);
 
   if (!options_.reply_host.isEmpty()) reply_target_ = options_.reply_host;
 }
@@ -109,6 +120,7 @@ void LinkServer::Adopt(QTcpSocket* socket, bool optimized) {
   auto owned = std::make_unique<Connection>();
   Connection& c = *owned;
   c.socket = socket;
+  socket->setReadBufferSize(kReadBuffer);
   c.optimized = optimized;
   c.idle.setSingleShot(true);
   c.idle.setInterval(options_.idle_ms);
@@ -150,9 +162,19 @@ void LinkServer::Process() {
   busy_ = true;
   for (bool again = true; again;) {
     again = false;
+    // While the reply connection is backed up, no request is read: what is
+    // there stays in the sockets until ResumeReading. A pause seen
+    // meanwhile is ours, not the sender's, and ends no message. Deliveries
+    // are still read: each is answered by a few characters only.
+    const bool backed_up = RepliesBackedUp();
     for (auto it = connections_.begin(); it != connections_.end();) {
       Connection& c = *it->second;
-      const bool had_work = !c.greeted || c.has_data || c.idle_fired || c.closed;
+      const bool held = backed_up && !c.optimized;
+      if (held && !c.closed) {
+        c.idle_fired = false;
+        c.idle.stop();
+      }
+      const bool had_work = !c.greeted || (c.has_data && !held) || c.idle_fired || c.closed;
       if (had_work) {
         ProcessOne(c);
         again = true;
@@ -184,9 +206,9 @@ void LinkServer::ProcessOne(Connection& c) {
       link.FeedRequests(c.input, idle);
   };
   bool fed = false;
-  if (c.has_data || c.closed) {
-    c.has_data = false;
-    const QByteArray bytes = c.socket->readAll();
+  if ((c.has_data && (c.optimized || !RepliesBackedUp())) || c.closed) {
+    const QByteArray bytes = c.closed ? c.socket->readAll() : c.socket->read(kReadPiece);
+    c.has_data = !c.closed && c.socket->bytesAvailable() > 0;
     c.input.buffer.append(bytes.constData(), static_cast<std::size_t>(bytes.size()));
     if (!c.closed) {
       feed(false);
@@ -210,18 +232,60 @@ void LinkServer::ProcessOne(Connection& c) {
 }
 
 void LinkServer::SendReply(std::string_view message) {
-  if (ReplyConnected() && pending_.empty()) {
+  if (ReplyConnected() && pending_.empty() && !RepliesBackedUp()) {
     reply_->write(message.data(), static_cast<qint64>(message.size()));
+    if (RepliesBackedUp() && !stall_->isActive()) stall_->start(options_.stall_ms);
     return;
   }
   if (static_cast<int>(pending_.size()) >= options_.max_pending_replies) {
-    emit LogLine(QStringLiteral("reply dropped (%1 characters): %2 replies already wait for the reply connection")
-                     .arg(message.size())
-                     .arg(pending_.size()));
+    // One line for a run of drops, not one per reply: a flood would make
+    // the log itself the next thing to grow without bound.
+    if (dropped_++ == 0)
+      emit LogLine(QStringLiteral("reply dropped (%1 characters): %2 replies already wait for the reply connection")
+                       .arg(message.size())
+                       .arg(pending_.size()));
     return;
   }
   pending_.emplace_back(message);
-  OpenReplyConnection();
+  // After a failure the retry timer decides when to connect again.
+  if (!retry_->isActive()) OpenReplyConnection();
+}
+
+bool LinkServer::RepliesBackedUp() const {
+  return ReplyConnected() && reply_->bytesToWrite() > options_.max_reply_backlog;
+}
+
+void LinkServer::ReplyProgress() {
+  FlushReplies();
+  if (RepliesBackedUp()) {
+    stall_->start(options_.stall_ms);  // something went out: the receiver reads, if slowly
+    return;
+  }
+  stall_->stop();
+  ResumeReading();
+}
+
+void LinkServer::ReplyStalled() {
+  if (!reply_ || !RepliesBackedUp()) return;
+  const qint64 unsent = reply_->bytesToWrite();
+  emit LogLine(QStringLiteral("reply connection to %1:%2 dropped: the receiver took nothing for %3 ms "
+                              "(%4 bytes unsent); requests are read again")
+                   .arg(reply_target_)
+                   .arg(options_.reply_port)
+                   .arg(options_.stall_ms)
+                   .arg(unsent));
+  // Its own lost-connection line would only repeat this one. Until the
+  // retry, replies wait or are dropped and requests are read at full speed.
+  reply_failure_logged_ = true;
+  reply_->abort();
+  retry_->start(options_.retry_ms);
+  ResumeReading();
+}
+
+void LinkServer::ResumeReading() {
+  for (auto& [socket, c] : connections_)
+    if (socket->bytesAvailable() > 0) c->has_data = true;
+  Process();
 }
 
 void LinkServer::SetReplyTarget(const QString& host) {
@@ -247,6 +311,7 @@ void LinkServer::OpenReplyConnection() {
   if (reply_ && reply_->state() != QAbstractSocket::UnconnectedState) return;
   if (!reply_) {
     reply_ = new QTcpSocket(this);
+    connect(reply_, &QTcpSocket::bytesWritten, this, &LinkServer::ReplyProgress);
     connect(reply_, &QTcpSocket::connected, this, [this] {
       reply_failure_logged_ = false;
       emit LogLine(QStringLiteral("replies go to %1:%2").arg(reply_target_).arg(options_.reply_port));
@@ -259,10 +324,16 @@ void LinkServer::OpenReplyConnection() {
 }
 
 void LinkServer::FlushReplies() {
-  while (!pending_.empty() && ReplyConnected()) {
+  while (!pending_.empty() && ReplyConnected() && !RepliesBackedUp()) {
     const std::string& m = pending_.front();
     reply_->write(m.data(), static_cast<qint64>(m.size()));
     pending_.pop_front();
+  }
+  if (RepliesBackedUp() && !stall_->isActive()) stall_->start(options_.stall_ms);
+  if (pending_.empty() && dropped_ > 0) {
+    emit LogLine(QStringLiteral("%1 replies were dropped while the reply connection was not taking them")
+                     .arg(dropped_));
+    dropped_ = 0;
   }
 }
 
@@ -276,6 +347,9 @@ void LinkServer::ReplyLost(const QString& why) {
                      .arg(pending_.size()));
   }
   if (!pending_.empty() && !retry_->isActive()) retry_->start(options_.retry_ms);
+  // Whatever it held is gone with it; requests are read again.
+  stall_->stop();
+  ResumeReading();
 }
 
 }  // namespace korvel::net

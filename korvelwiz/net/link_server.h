@@ -16,6 +16,15 @@
 // connected wait in order and go out once it connects; beyond
 // `max_pending_replies` they are dropped with a log line. While replies
 // wait and a target is known, connecting is retried every `retry_ms`.
+//
+// A receiver that accepts the reply connection but does not read must not
+// make the program buffer without bound: while more than
+// `max_reply_backlog` bytes wait to be sent on it, no request connection is
+// read (replies are made only from what was read, so the requesters are
+// held back by TCP itself; deliveries, answered by a few characters, are
+// still read), and when nothing at all could be sent for `stall_ms` the
+// reply connection is dropped with a log line, its unsent bytes with it,
+// and connected again after `retry_ms`.
 #include <QHostAddress>
 #include <QObject>
 #include <QString>
@@ -41,6 +50,8 @@ struct LinkOptions {
   quint16 reply_port = 53939;
   QString reply_host;               // empty: the latest requester's host
   int max_pending_replies = 4096;
+  qint64 max_reply_backlog = qint64{1} << 20;  // bytes
+  int stall_ms = 2000;
   int idle_ms = 150;   // a pause that ends a message without a terminator
   int retry_ms = 1000;
 };
@@ -90,6 +101,10 @@ class LinkServer : public QObject {
   void OpenReplyConnection();
   void FlushReplies();
   void ReplyLost(const QString& why);
+  bool RepliesBackedUp() const;
+  void ReplyProgress();
+  void ReplyStalled();
+  void ResumeReading();
 
   Session& session_;
   LinkOptions options_;
@@ -104,7 +119,8 @@ class LinkServer : public QObject {
   QTimer* retry_ = nullptr;
   bool reply_failure_logged_ = false;
   std::deque<std::string> pending_;
-  bool overflow_logged_ = false;
+  long long dropped_ = 0;  // replies dropped since the queue last emptied
+  QTimer* stall_ = nullptr;
 };
 
 }  // namespace korvel::net

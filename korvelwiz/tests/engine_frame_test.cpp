@@ -1,6 +1,7 @@
 #include <gtest/gtest.h>
 
 #include <cmath>
+#include <limits>
 
 #include "engine/simulate.h"
 #include "engine_fixture.h"
@@ -170,4 +171,43 @@ TEST_F(EngineFrame, MessagePumpRunsOnBothPaths) {
   Run(w);
   buf->pump = nullptr;
   EXPECT_EQ(pumped, 3);
+}
+
+// Parameters far beyond any physical value, or a value that is already no
+// number (a quiet NaN spreads through the arithmetic without raising a
+// flag), never give a fitness that is no number.
+TEST_F(EngineFrame, ExtremeValuesGiveTheFallbackFitnessNeverNaN) {
+  const struct {
+    const char* what;
+    void (*apply)(Tvrecica&);
+  } cases[] = {
+      {"Lw", [](Tvrecica& w) { w.exp.Domains[1].Values[1] = 1e308; }},
+      {"tc", [](Tvrecica& w) { w.exp.Domains[1].Values[2] = 1e308; }},
+      {"W", [](Tvrecica& w) { w.exp.Domains[1].Values[3] = -1e308; }},
+      {"pa", [](Tvrecica& w) { w.exp.Domains[1].Values[4] = 1e308; }},
+      {"gxx", [](Tvrecica& w) { w.settings.gxx = 1e308; }},
+      {"Azz", [](Tvrecica& w) { w.settings.Azz = -1e308; }},
+      {"sweep", [](Tvrecica& w) { w.exp.Spectra[1].Sweep = 1e308; }},
+      {"center field", [](Tvrecica& w) { w.exp.Spectra[1].CenterField = 1e308; }},
+      {"frequency", [](Tvrecica& w) { w.exp.Spectra[1].Frequency = -1e308; }},
+      {"NaN Lw", [](Tvrecica& w) { w.exp.Domains[1].Values[1] = std::nan(""); }},
+      {"NaN center field", [](Tvrecica& w) { w.exp.Spectra[1].CenterField = std::nan(""); }},
+      {"NaN gzz", [](Tvrecica& w) { w.settings.gzz = std::nan(""); }},
+      // What a noise amplitude of 1e308 left in the loaded spectrum.
+      {"NaN noise weight", [](Tvrecica& w) { w.exp.Spectra[1].NoiseWeight = std::nan(""); }},
+  };
+  for (const auto& c : cases) {
+    SCOPED_TRACE(c.what);
+    Tvrecica w = OneIsoExperiment();
+    SimulateIntoExperiment(w, *buf);
+    c.apply(w);
+    const float f = Run(w);
+    EXPECT_TRUE(std::isfinite(f)) << f;
+    EXPECT_TRUE(std::isfinite(w.exp.Fitness));
+  }
+  Tvrecica w = OneIsoExperiment();
+  SimulateIntoExperiment(w, *buf);
+  w.exp.Domains[1].type = 42;
+  w.exp.Spectra[1].NoiseWeight = 1e-300;  // 100 / 1e-300 is beyond single precision
+  EXPECT_EQ(Run(w), std::numeric_limits<float>::max());
 }

@@ -160,6 +160,13 @@ TEST_F(OptimizedParameters, BadFieldsRefuseTheWholeMessage) {
       {"experiment 0", "000" + msg.substr(3)},
       {"experiment 4 of 3", "004" + msg.substr(3)},
       {"no index", "ab2" + msg.substr(3)},
+      // Values the project file could not hold (the next save would write a
+      // file that no longer opens).
+      {"a center field of 0", WithField(msg, kSpectrumCountField + 2, "0")},
+      {"a sweep of 1e308", WithField(msg, kSpectrumCountField + 3, "1e308")},
+      {"a negative frequency", WithField(msg, kSpectrumCountField + 4, "-9.4")},
+      {"a file name with a control character", WithField(msg, kSpectrumCountField + 1, "a\x01.dat")},
+      {"a tensor of 1e300", WithField(msg, 2, "1e300")},
   };
   for (const Case& c : cases) {
     const OptimizedParse r = Parse(c.text);
@@ -167,6 +174,8 @@ TEST_F(OptimizedParameters, BadFieldsRefuseTheWholeMessage) {
     EXPECT_FALSE(r.problem.empty()) << c.what;
   }
   EXPECT_NE(Parse(WithField(msg, 1, "2.0O91")).problem.find("field 1 (gxx)"), std::string::npos);
+  EXPECT_NE(Parse(WithField(msg, kSpectrumCountField + 2, "0")).problem.find("spectrum 1: the center field 0"),
+            std::string::npos);
 }
 
 TEST_F(OptimizedParameters, AnUnfinishedMessageWaitsAndItsEndIsATerminatorOrAPause) {

@@ -340,6 +340,47 @@ TEST_F(MtpWriter, OnlySelectedExperimentsNotYetWrittenAreSaved) {
   EXPECT_FALSE(std::filesystem::exists(none));
 }
 
+// The writer checks every value before it writes anything: what the reader
+// would refuse never replaces a file.
+TEST_F(MtpWriter, ValuesTheReaderRefusesAreNeverWritten) {
+  const struct {
+    const char* what;
+    void (*apply)(Project&);
+  } cases[] = {
+      {"center field 0", [](Project& p) { p.Experiment(1).Spectra[1].CenterField = 0; }},
+      {"infinite sweep", [](Project& p) { p.Experiment(1).Spectra[1].Sweep = HUGE_VAL; }},
+      {"sweep 1e308", [](Project& p) { p.Experiment(1).Spectra[1].Sweep = 1e308; }},
+      {"negative frequency", [](Project& p) { p.Experiment(2).Spectra[2].Frequency = -9.4; }},
+      {"NaN angle", [](Project& p) { p.Experiment(1).Spectra[1].Angle = std::nan(""); }},
+      {"single-precision setting overflowed", [](Project& p) { p.vreca.settings.DsoInitialStep = HUGE_VALF; }},
+      {"NaN limit", [](Project& p) { p.vreca.settings.LimitMax[kTrp][3] = std::nan(""); }},
+      {"infinite fitness", [](Project& p) { p.Experiment(1).Fitness = HUGE_VALF; }},
+      {"infinite domain value", [](Project& p) { p.Experiment(1).Domains[1].Values[2] = -HUGE_VAL; }},
+      {"carriage return in a file name", [](Project& p) { p.Experiment(1).Spectra[1].FileName = "a\r.dat"; }},
+      {"empty file name", [](Project& p) { p.Experiment(2).Spectra[2].FileName.clear(); }},
+  };
+  for (const auto& c : cases) {
+    SCOPED_TRACE(c.what);
+    auto p = RichProject();
+    const std::string path = WriteFile("kept.mtp", "old contents");
+    SelectAllForSave(*p);
+    c.apply(*p);
+    EXPECT_THROW(WriteProject(*p, path), common::FileError);
+    EXPECT_EQ(common::ReadFileBytes(path), "old contents");
+    EXPECT_FALSE(p->Experiment(1).SaveWritten);
+  }
+}
+
+TEST_F(MtpWriter, ErrorsThatAreNoNumbersAreWrittenAsAFailedCalculation) {
+  auto p = RichProject();
+  SelectAllForSave(*p);
+  p->Experiment(1).ErrorsValid = true;
+  p->Experiment(1).Domains[1].Errors[2] = std::nan("");
+  const std::string text = ProjectFileText(*p);
+  EXPECT_NE(text.find("1 1 iso Error calculation not successful\r\n"), std::string::npos);
+  EXPECT_EQ(text.find("nan"), std::string::npos);
+}
+
 TEST_F(MtpWriter, AFailedSaveKeepsTheOldFileAndTheFlags) {
   auto p = RichProject();
   p->ExperimentCount = 2;

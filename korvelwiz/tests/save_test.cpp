@@ -9,6 +9,7 @@
 #include "engine/gauss_jordan.h"
 #include "session/gauss_diagnostic.h"
 #include "fitting_fixture.h"
+#include "session/result_file_guard.h"
 #include "spectra/spectrum_error.h"
 #include "spectra/spectrum_writer.h"
 #include "temp_dir.h"
@@ -101,6 +102,32 @@ TEST_F(SaveTest, AMissingSpectrumLeavesTheOldFileAndTheProjectAsTheyWere) {
   EXPECT_FALSE(session->project.Experiment(1).SaveSelected);
   EXPECT_FALSE(session->project.Experiment(1).ErrorsValid);
   EXPECT_FALSE(fs::exists(dir / "iso_iso.dat"));
+}
+
+TEST_F(SaveTest, AResultFileNeverReplacesASpectrumOfTheProject) {
+  // Experiment 1 (iso.dat alone) has the result name iso_iso.dat, which is
+  // experiment 2's spectrum.
+  fs::copy_file(dir / "iso.dat", dir / "iso_iso.dat");
+  session->project.Experiment(2).Spectra[1].FileName = "iso_iso.dat";
+  const std::string spectrum = common::ReadFileBytes((dir / "iso_iso.dat").string());
+  const fs::path out = dir / "saved.mtp";
+  try {
+    SaveProject(*session, out.string());
+    ADD_FAILURE() << "the clash was not reported";
+  } catch (const ResultFileClash& e) {
+    const std::string message = e.what();
+    EXPECT_NE(message.find((dir / "iso_iso.dat").string() + ": result file of experiment 1 not written"),
+              std::string::npos)
+        << message;
+    EXPECT_NE(message.find("replace " + (dir / "iso_iso.dat").string() + ", a spectral file of experiment 2"),
+              std::string::npos)
+        << message;
+  }
+  EXPECT_EQ(common::ReadFileBytes((dir / "iso_iso.dat").string()), spectrum);
+  EXPECT_TRUE(fs::exists(out)) << "the project file is saved first";
+  EXPECT_TRUE(fs::exists(dir / "iso_iso_iso_iso.dat")) << "the other result file is written";
+  EXPECT_EQ(ProjectFileAt(session->project, (dir / "sub" / ".." / "saved.mtp").string()), out.string());
+  EXPECT_EQ(ProjectFileAt(session->project, (dir / "other.dat").string()), "");
 }
 
 TEST_F(SaveTest, AnExperimentWithoutDomainsIsNotSaved) {

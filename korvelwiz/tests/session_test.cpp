@@ -84,6 +84,22 @@ TEST_F(ExampleSession, FailedOpenLeavesTheProjectAsItWas) {
   EXPECT_EQ(session->project.Experiment(1).Fitness, best);
 }
 
+TEST_F(ExampleSession, OnlyACompleteOpenCreatesResultFolders) {
+  auto result_folders = [&] {
+    int n = 0;
+    for (const auto& e : fs::directory_iterator(dir))
+      if (e.is_directory() && e.path().filename().string().ends_with("_POP")) ++n;
+    return n;
+  };
+  fs::rename(dir / "trp1.spc", dir / "trp1.moved");
+  EXPECT_ANY_THROW(OpenProject(*session, Path("example.mtp")));
+  EXPECT_EQ(result_folders(), 0);
+  fs::rename(dir / "trp1.moved", dir / "trp1.spc");
+  OpenProject(*session, Path("example.mtp"));
+  EXPECT_GT(result_folders(), 0);
+  EXPECT_TRUE(fs::is_directory(dir / "trp1_POP"));
+}
+
 TEST_F(ExampleSession, ResultFileHoldsFieldExperimentSimulationAndDomainsPerSpectrum) {
   OpenProject(*session, Path("example.mtp"), false);
   // Experiment 4: two spectra, two domains each -> 2 x (3 + 2) columns.

@@ -190,6 +190,31 @@ TEST_F(SpectraFiles, MoreValuesThanTheCapacityAreRefusedNamingTheLimit) {
   }
 }
 
+// Each layout is refused by its size before a byte is read, and a message
+// quotes only the start of a huge token.
+TEST_F(SpectraFiles, FilesBeyondTheSizeLimitAreRefusedUnreadAndLongTokensQuotedShort) {
+  for (const char* name : {"big.asc", "big.dat", "big.fls", "big.spc", "big.DTA"}) {
+    SCOPED_TRACE(name);
+    const std::string path = Write(name, "");
+    // BES3T reads its descriptor first: that is the file too large here.
+    const std::string large = std::string(name) == "big.DTA" ? Write("big.DSC", "") : path;
+    fs::resize_file(large, kMaxSpectralFileBytes + 1);  // sparse: nothing is written
+    try {
+      ReadSpectralValues(path);
+      FAIL();
+    } catch (const SpectrumError& e) {
+      EXPECT_NE(std::string(e.what()).find("a spectral file holds at most"), std::string::npos) << e.what();
+    }
+  }
+  try {
+    ReadSpectralValues(Write("long.asc", std::string(1000000, '1') + "x\n"));
+    FAIL();
+  } catch (const SpectrumError& e) {
+    EXPECT_LT(std::string(e.what()).size(), 200u);
+    EXPECT_NE(std::string(e.what()).find("\"1111111111111111111111111111111111111111\"..."), std::string::npos);
+  }
+}
+
 TEST_F(SpectraFiles, WriterRefusesWhatCannotBeReadBack) {
   const std::vector<double> two{1, 2};
   EXPECT_THROW(WriteSpectrumFile(Path("a.dat"), two, std::vector<double>{1}), SpectrumError);

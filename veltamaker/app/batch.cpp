@@ -4,6 +4,7 @@
 
 #include <chrono>
 #include <cstdlib>
+#include <exception>
 #include <ctime>
 #include <ostream>
 #include <thread>
@@ -220,6 +221,10 @@ int RunBatch(const BatchOptions& options, const std::string& program_dir, std::o
     if (progress) err << "\r\033[K";
     err << "veltamaker: " << Latin1ToUtf8(e.what()) << "\n";
   } catch (const common::FileError& e) {
+    if (progress) err << "\r\033[K";
+    err << "veltamaker: " << e.what() << "\n";
+  } catch (const std::exception& e) {
+    // Whatever else ends the command is reported, never an abort.
     if (progress) err << "\r\033[K";
     err << "veltamaker: " << e.what() << "\n";
   }

@@ -61,3 +61,9 @@ string(JSON failure GET "${out}" wc failure)
 if(NOT failure MATCHES "^korvelBBW.exe was not found")
   message(FATAL_ERROR "the JSON does not say why: ${out}")
 endif()
+# A settings path that is a folder is an error naming it, not an abort.
+execute_process(COMMAND ${EXE} --batch ${run}/res001.pop --ini ${WORK} --no-wc
+                OUTPUT_VARIABLE out ERROR_VARIABLE err RESULT_VARIABLE rc)
+if(NOT rc EQUAL 1 OR NOT err MATCHES "veltamaker: ${WORK}: is a folder")
+  message(FATAL_ERROR "a folder as settings file gave (${rc}): ${err}")
+endif()

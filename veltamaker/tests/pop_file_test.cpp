@@ -2,6 +2,7 @@
 
 #include <algorithm>
 #include <cmath>
+#include <filesystem>
 
 #include "common/fixed_format.h"
 
@@ -172,7 +173,14 @@ INSTANTIATE_TEST_SUITE_P(
         BadText{"NoDomains", "1.7 0\r\n", "0 domains"},
         BadText{"LetterForNumber", "1.7 1 mem 1 2 x 4 5 6\r\n", "invalid numeric input \"x\""},
         BadText{"FractionalDomainCount", "1.7 1.5 mem 1 2 3 4 5 6\r\n", "invalid numeric input \"1.5\""},
-        BadText{"CutOffRecord", "1.7 1 mem 1 2 3\r\n", "the file ends inside the record"}),
+        BadText{"CutOffRecord", "1.7 1 mem 1 2 3\r\n", "the file ends inside the record"},
+        BadText{"CutInsideTheLastNumber", "1.7 1 mem 1 2 3 4 5 0.3", "ends inside the record's last number"},
+        BadText{"ControlByteInsideANumber", "1.7 1 mem 1 2\x01" "3 4 5 6 \r\n", "invalid numeric input \"2?3\""},
+        BadText{"MinusInfinity", "1.7 1 mem 1 2 -inf 4 5 6 \r\n", "invalid numeric input \"-inf\""},
+        BadText{"NotANumberFitness", "-nan 1 mem 1 2 3 4 5 6 \r\n", "invalid numeric input \"-nan\""},
+        BadText{"FitnessBeyondSinglePrecision", "1e39 1 mem 1 2 3 4 5 6 \r\n", "beyond single precision"},
+        BadText{"HugeToken", "1.7 1 mem 1 2 " + std::string(100000, '7') + "x 4 5 6 \r\n",
+                "invalid numeric input \"7777777777777777777777777777777777777777\"..."}),
     [](const ::testing::TestParamInfo<BadText>& param_info) { return std::string(param_info.param.name); });
 
 TEST(RecordBatchSort, OrdersFitnessThreeOneTwoAsTwoThreeOne) {
@@ -218,6 +226,21 @@ TEST(PopulationFile, RefusesTheRecordBeyondTheBatchCapacity) {
               std::string::npos) << e.what();
   }
   EXPECT_EQ(batch.RecordCount(), 0);
+}
+
+TEST(PopulationFile, RefusesAFileBeyondTheSizeLimitBeforeReadingIt) {
+  testing::TempFolder folder;
+  const std::string path = folder.Write("res001.pop", "");
+  std::filesystem::resize_file(path, kMaxPopFileBytes + 1);  // sparse: nothing is written
+  RecordBatch batch;
+  batch.Reset();
+  try {
+    ReadPopulationFile(batch, path);
+    FAIL();
+  } catch (const VeltaError& e) {
+    EXPECT_NE(std::string(e.what()).find("a population file holds at most"), std::string::npos) << e.what();
+  }
+  EXPECT_EQ(batch.RunFileCount, 0);
 }
 
 TEST(PopulationFile, ReportsAMissingFile) {

@@ -53,5 +53,15 @@ TEST(SettingsFilePath, PrefersAFileBesideTheProgramThenTheUserConfigurationFolde
   EXPECT_TRUE(ReadVeltaIniFile(folder.File("VeltaMaker.ini")).has_value());
 }
 
+TEST(VeltaIni, ASettingsPathThatIsAFolderIsAnErrorNamingIt) {
+  velta::testing::TempFolder folder("settings");
+  try {
+    ReadVeltaIniFile(folder.Path());
+    FAIL() << "a folder was read as settings";
+  } catch (const common::FileError& e) {
+    EXPECT_NE(std::string(e.what()).find(folder.Path() + ": is a folder"), std::string::npos) << e.what();
+  }
+}
+
 }  // namespace
 }  // namespace velta

@@ -2,6 +2,7 @@
 
 #include <cfenv>
 #include <cmath>
+#include <limits>
 
 #include "engine/constants.h"
 #include "engine/engine_call.h"
@@ -80,8 +81,13 @@ bool FitAmplitudeAndBaseline(const Spectrum1024& y, const Spectrum1024& f, doubl
 
 float FailureFitness(const Tspcmf& exp) {
   // 100 / NoiseWeight of slot 1; a noiseless slot 1 gives 100, not infinity.
+  // A noise weight so small that the quotient leaves single precision gives
+  // the largest single-precision value instead.
   const double nw = exp.SpectrumCount >= 1 ? exp.Spectra[1].NoiseWeight : 0.0;
-  return static_cast<float>(nw != 0 ? 100.0 / nw : 100.0);
+  const double fallback = nw != 0 ? 100.0 / nw : 100.0;
+  if (!std::isfinite(fallback) || std::fabs(fallback) > std::numeric_limits<float>::max())
+    return std::numeric_limits<float>::max();
+  return static_cast<float>(fallback);
 }
 
 }  // namespace
@@ -266,7 +272,9 @@ float SimulateExperiment(Tvrecica& work, const ParamVec& vector, SimBuffers& buf
     tot1 /= n_spec;
     if (exp.FitnessType > 1) exp.FitnessType = 1;
     fitness = static_cast<float>(exp.FitnessType == 0 ? tot0 : tot1);
-    if (ArithmeticFailed()) failed = true;
+    // A fitness that is no number (NaN from infinite parameters that raise
+    // no flag, or beyond single precision) is never reported.
+    if (ArithmeticFailed() || !std::isfinite(fitness)) failed = true;
   }
   if (failed) fitness = FailureFitness(exp);
   exp.Fitness = fitness;

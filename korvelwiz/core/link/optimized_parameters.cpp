@@ -8,6 +8,7 @@
 #include <limits>
 #include <stdexcept>
 
+#include "project/value_rules.h"
 #include "project/weights.h"
 #include "common/file_name.h"
 
@@ -271,6 +272,11 @@ OptimizedParse ParseOptimizedParameters(std::string_view buffer, bool at_end, co
   Fields fields(buffer, at_end);
   try {
     ParseFields(fields, result.work, result.length);
+    // The delivered values must be ones the project file can hold, or the
+    // next save would write a file that no longer opens.
+    std::string problem = SettingsProblem(result.work.settings);
+    if (problem.empty()) problem = ExperimentProblem(result.work.exp);
+    if (!problem.empty()) throw Malformed(problem);
     result.status = OptimizedStatus::kComplete;
   } catch (const NeedMore&) {
     result.status = OptimizedStatus::kIncomplete;

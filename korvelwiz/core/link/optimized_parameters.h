@@ -51,7 +51,9 @@ struct OptimizedParse {
 // spectrum or domain count outside 1..5, a group code outside 0..9, an
 // empty file name, a type keyword that matches no type while the domain's
 // type is not valid either, or a crossover kind other than "UNI" or "MP"
-// (the fields that follow it depend on it). File names keep only the part
+// (the fields that follow it depend on it), or a value that breaks the rules
+// of value_rules.h (a center field, sweep or frequency that is not
+// positive, a number beyond 1e15, an unusable file name). File names keep only the part
 // after the last "\", "/" or ":", as the project reader does. The parsed copy keeps
 // the last domain's weight switch off, has its absolute weights recomputed
 // from the conditional weights and ErrorsValid cleared: errors computed for

@@ -6,21 +6,29 @@
 #include <limits>
 #include <system_error>
 
+#include "common/excerpt.h"
 #include "project/format_error.h"
+#include "project/value_rules.h"
 
 namespace korvel {
 namespace {
 
-bool IsBlank(char c) { return c == ' ' || c == '\t' || c == '\r' || c == '\f' || c == '\v'; }
+// Only blanks and tabs separate values; any other control character is part
+// of the token it touches (and so makes it no number), never a separator
+// that would shift the values after it.
+bool IsBlank(char c) { return c == ' ' || c == '\t'; }
+
+// What may trail a keyword line or end a line without meaning anything.
+bool IsSpace(char c) { return IsBlank(c) || c == '\r' || c == '\f' || c == '\v'; }
 
 std::string_view TrimRight(std::string_view s) {
-  while (!s.empty() && IsBlank(s.back())) s.remove_suffix(1);
+  while (!s.empty() && IsSpace(s.back())) s.remove_suffix(1);
   return s;
 }
 
 std::string_view Trim(std::string_view s) {
   s = TrimRight(s);
-  while (!s.empty() && IsBlank(s.front())) s.remove_prefix(1);
+  while (!s.empty() && IsSpace(s.front())) s.remove_prefix(1);
   return s;
 }
 
@@ -30,12 +38,17 @@ std::string_view WithoutPlus(std::string_view token) {
   return token;
 }
 
-std::string Quoted(std::string_view token) { return "\"" + std::string(token) + "\""; }
+std::string Quoted(std::string_view token) { return common::QuotedExcerpt(token); }
 
 }  // namespace
 
 MtpCursor::MtpCursor(std::string file, std::vector<std::string> lines)
-    : file_(std::move(file)), lines_(std::move(lines)) {}
+    : file_(std::move(file)), lines_(std::move(lines)) {
+  // A UTF-8 byte-order mark put there by an editor is no part of the first
+  // keyword.
+  static constexpr std::string_view kBom = "\xEF\xBB\xBF";
+  if (!lines_.empty() && std::string_view(lines_[0]).substr(0, kBom.size()) == kBom) lines_[0].erase(0, kBom.size());
+}
 
 int MtpCursor::LineNumber() const {
   if (line_ < lines_.size()) return static_cast<int>(line_) + 1;
@@ -100,7 +113,7 @@ bool MtpCursor::RestOfLineBlank() const {
   if (AtEnd()) return true;
   const std::string& whole = lines_[line_];
   for (std::size_t i = col_; i < whole.size(); ++i)
-    if (!IsBlank(whole[i])) return false;
+    if (!IsSpace(whole[i])) return false;
   return true;
 }
 
@@ -138,6 +151,8 @@ double MtpCursor::ReadReal(std::string_view what) {
   const auto [end, ec] = std::from_chars(body.data(), body.data() + body.size(), value);
   if (!digits || ec != std::errc() || end != body.data() + body.size() || !std::isfinite(value))
     Fail(token_line_, "expected " + std::string(what) + " (a number), found " + Quoted(token));
+  if (const std::string problem = NumberProblem(value); !problem.empty())
+    Fail(token_line_, std::string(what) + ": " + problem);
   return value;
 }
 

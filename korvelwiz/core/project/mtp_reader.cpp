@@ -9,6 +9,8 @@
 
 #include "common/text_file.h"
 #include "project/mtp_cursor.h"
+#include "common/excerpt.h"
+#include "project/value_rules.h"
 #include "project/weights.h"
 #include "common/file_name.h"
 
@@ -198,10 +200,12 @@ void ReadHeader(MtpCursor& c, Project& p) {
 
 // Center field, sweep and frequency; the angle only when the line goes on.
 void ReadSpectrumSettings(MtpCursor& c, Tspcsf& spectrum) {
+  const int line = c.LineNumber();
   spectrum.CenterField = c.ReadReal("the center field");
   spectrum.Sweep = c.ReadReal("the sweep width");
   spectrum.Frequency = c.ReadReal("the frequency");
   if (!c.RestOfLineBlank()) spectrum.Angle = c.ReadReal("the angle");
+  if (const std::string problem = SpectrumSettingsProblem(spectrum); !problem.empty()) c.Fail(line, problem);
   c.SkipLine("the end of the spectrum settings line");
 }
 
@@ -255,19 +259,33 @@ void ReadSwitchLine(MtpCursor& c, Domain& d) {
   c.SkipLine("the end of the switch line");
 }
 
-void ReadBlock(MtpCursor& c, Tspcmf& e, std::vector<std::string>& folders) {
+// The line after "Hi2 (tip: N):" closes every block: the fitness and the
+// signal-to-noise ratios in parentheses. Its value is not used (the fitness
+// is computed anew), but a file cut inside it, or before it, is incomplete.
+void ReadFitnessLine(MtpCursor& c) {
+  c.ReadReal("the fitness value");
+  const int line = c.TokenLine();
+  const std::string rest = c.ReadLine("the end of the fitness line");
+  const auto open = rest.find("(S/N=");
+  if (open == std::string::npos || rest.find(')', open) == std::string::npos)
+    c.Fail(line, "expected the fitness line to end with \"(S/N=...)\" (the file may be cut short)");
+}
+
+void ReadBlock(MtpCursor& c, Tspcmf& e) {
   e.SpectrumCount = ReadCount(c, "a number of spectra", kMaxSpectra);
   for (int j = 1; j <= e.SpectrumCount; ++j) {
     Tspcsf& spectrum = e.Spectra[static_cast<std::size_t>(j)];
     const int line = c.LineNumber();
     std::string name = FileNameOnly(TrimBlanks(c.ReadLine("a spectral file name")));
     if (name.empty()) c.Fail(line, "expected a spectral file name");
-    folders.push_back(ResultFolderName(name));
+    if (const std::string problem = FileNameProblem(name); !problem.empty())
+      c.Fail(line, "expected a spectral file name: " + problem);
     spectrum.FileName = std::move(name);
     ReadSpectrumSettings(c, spectrum);
   }
   c.SkipLine("the domains caption");
   e.DomainCount = ReadCount(c, "a number of domains", kMaxDomains);
+  const int domains_line = c.LineNumber();
   for (int k = 1; k <= e.DomainCount; ++k) ReadDomainLine(c, e.Domains[static_cast<std::size_t>(k)]);
   // The error lines are not read back: errors are valid only after the next
   // error analysis.
@@ -281,7 +299,15 @@ void ReadBlock(MtpCursor& c, Tspcmf& e, std::vector<std::string>& folders) {
   if (fitness.size() < 11 || !std::isdigit(static_cast<unsigned char>(fitness[10])))
     c.Fail(line, "expected the line \"Hi2 (tip: N):\" with a one-digit fitness type N");
   e.FitnessType = fitness[10] - '0';
+  ReadFitnessLine(c);
   AbsoluteToConditional(e);
+  // Weights far from summing to 1 can give conditional weights, or absolute
+  // weights when written again, that no file can hold.
+  Tspcmf written = e;
+  ConditionalToAbsolute(written);
+  std::string problem = ExperimentProblem(e);
+  if (problem.empty()) problem = ExperimentProblem(written);
+  if (!problem.empty()) c.Fail(domains_line, "the weights of the domains cannot be kept: " + problem);
   e.SaveSelected = false;
   e.SaveWritten = false;
   e.ErrorsValid = false;
@@ -289,13 +315,29 @@ void ReadBlock(MtpCursor& c, Tspcmf& e, std::vector<std::string>& folders) {
 
 constexpr std::string_view kBlockKeyword = "Spectrum characteristics";
 
-void ReadExperiments(MtpCursor& c, Project& p, std::vector<std::string>& folders) {
+// After a block only blank lines may come before the next block's keyword
+// line or the end of the file: anything else is a damaged block header, and
+// skipping it would silently drop that experiment. Returns the 1-based line
+// of the next block's keyword line, 0 at the end of the file.
+int NextBlock(MtpCursor& c) {
+  while (!c.AtEnd()) {
+    const int line = c.LineNumber();
+    const std::string text = TrimBlanks(c.ReadLine("a block"));
+    if (text.empty()) continue;
+    if (text.rfind(kBlockKeyword, 0) == 0) return line;
+    c.Fail(line, "expected an experiment block (a line starting with \"Spectrum characteristics\"), found " +
+                     common::QuotedExcerpt(text));
+  }
+  return 0;
+}
+
+void ReadExperiments(MtpCursor& c, Project& p) {
   if (!c.FindSection(kBlockKeyword, Match::kPrefix, false))
     c.FailHere("expected an experiment block (a line starting with \"Spectrum characteristics\")");
   const int copies = p.CopiesReadPresent && p.CopiesRead >= 2 ? p.CopiesRead : 1;
   int index = 1;
+  int block_line = c.SectionLine();
   for (;;) {
-    const int block_line = c.SectionLine();
     if (index + copies - 1 > kMaxExperiments) {
       const std::string limit = "the limit of " + std::to_string(kMaxExperiments) + " experiments";
       if (copies > 1)
@@ -303,11 +345,12 @@ void ReadExperiments(MtpCursor& c, Project& p, std::vector<std::string>& folders
       c.Fail(block_line, "this block would exceed " + limit);
     }
     Tspcmf& e = p.Experiment(index);
-    ReadBlock(c, e, folders);
+    ReadBlock(c, e);
     for (int copy = 1; copy < copies; ++copy) p.Experiment(index + copy) = e;
     index += copies - 1;
     p.ExperimentCount = index;
-    if (!c.FindSection(kBlockKeyword, Match::kPrefix, false)) break;
+    block_line = NextBlock(c);
+    if (block_line == 0) break;
     ++index;
   }
 }
@@ -357,9 +400,19 @@ void ReadDefaults(MtpCursor& c, Project& p) {
   AbsoluteToConditional(e);
 }
 
-void CreateResultFolders(const std::string& project_dir, const std::vector<std::string>& folders) {
+}  // namespace
+
+void CreateResultFolders(const Project& project) {
   namespace fs = std::filesystem;
-  const fs::path base(project_dir);
+  std::vector<std::string> folders;
+  for (int i = 1; i <= project.ExperimentCount; ++i) {
+    const Tspcmf& e = project.Experiment(i);
+    for (int j = 1; j <= std::min(e.SpectrumCount, kMaxSpectra); ++j)
+      folders.push_back(ResultFolderName(e.Spectra[static_cast<std::size_t>(j)].FileName));
+  }
+  std::sort(folders.begin(), folders.end());
+  folders.erase(std::unique(folders.begin(), folders.end()), folders.end());
+  const fs::path base(project.ProjectDir);
   for (const std::string& name : folders) {
     std::error_code ec;
     fs::create_directory(base / name, ec);  // an existing or uncreatable folder is fine
@@ -376,17 +429,25 @@ std::string ResultFolderName(std::string_view file_name) {
 }
 
 void ReadProject(Project& project, const std::string& path) {
-  MtpCursor cursor(path, common::ReadTextLines(path));
+  ReadProjectFile(project, path);
+  if (FileNameOnly(path) != kDefaultsFileName) CreateResultFolders(project);
+}
+
+void ReadProjectFile(Project& project, const std::string& path) {
+  ReadProjectText(project, path, common::ReadFileBytes(path));
+}
+
+void ReadProjectText(Project& project, const std::string& path, std::string_view bytes) {
+  MtpCursor cursor(path, common::SplitLines(bytes));
   // The project is large (200 experiments); the fresh copy lives on the heap.
   auto fresh = std::make_unique<Project>(project);
   fresh->CopiesReadPresent = false;
-  std::vector<std::string> folders;
   const bool defaults = FileNameOnly(path) == kDefaultsFileName;
   ReadHeader(cursor, *fresh);
   if (defaults) {
     ReadDefaults(cursor, *fresh);
   } else {
-    ReadExperiments(cursor, *fresh, folders);
+    ReadExperiments(cursor, *fresh);
     fresh->CurrentExperiment = 1;
     fresh->CopiesPending = fresh->CopiesReadPresent ? fresh->CopiesRead : 1;
     fresh->WriteCopiesLine = false;
@@ -394,11 +455,6 @@ void ReadProject(Project& project, const std::string& path) {
   }
   fresh->MtpFileName = path;
   project = std::move(*fresh);
-  if (!defaults) {
-    std::sort(folders.begin(), folders.end());
-    folders.erase(std::unique(folders.begin(), folders.end()), folders.end());
-    CreateResultFolders(project.ProjectDir, folders);
-  }
 }
 
 }  // namespace korvel

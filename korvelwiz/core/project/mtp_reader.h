@@ -46,7 +46,26 @@ inline constexpr std::string_view kDefaultsFileName = "def_par2.mtp";
 // to the caller.
 //
 // In both cases MtpFileName becomes `path`.
+//
+// Besides the format, the values must keep the rules of value_rules.h
+// (finite numbers of at most 1e15, positive center field, sweep and
+// frequency, plain file names); the block after each "Hi2 (tip: N):" line
+// must have its fitness line, and between blocks only blank lines may
+// stand, so a cut or damaged file is refused instead of losing experiments.
+// A UTF-8 byte-order mark at the start is skipped.
 void ReadProject(Project& project, const std::string& path);
+
+// ReadProject without creating the result folders: opening creates them
+// (CreateResultFolders) only after every spectral file was loaded as well.
+void ReadProjectFile(Project& project, const std::string& path);
+
+// ReadProjectFile on the bytes of a file already read; `path` names it in
+// messages, and its name alone tells a defaults file.
+void ReadProjectText(Project& project, const std::string& path, std::string_view bytes);
+
+// Creates the result folder of every spectral file of experiments
+// 1..ExperimentCount in ProjectDir; failures to create one are ignored.
+void CreateResultFolders(const Project& project);
 
 // The part of a path after its last "\" or "/" (and after a drive "X:").
 std::string FileNameOnly(std::string_view path);

@@ -5,6 +5,7 @@
 
 #include "common/fixed_format.h"
 #include "common/text_file.h"
+#include "project/value_rules.h"
 #include "project/weights.h"
 
 namespace korvel {
@@ -111,6 +112,19 @@ void CheckWritable(const Tspcmf& e, int index) {
     if (ParamCount(d.type) == 0) refuse("domain " + std::to_string(k) + " has no valid type");
     if (d.GroupCode > 9) refuse("domain " + std::to_string(k) + " group code must be a single digit");
   }
+  if (const std::string problem = ExperimentProblem(e); !problem.empty()) refuse(problem);
+}
+
+// Errors are written but not read back; ones that are not numbers mean the
+// analysis did not succeed, and are written as such.
+bool ErrorsWritable(const Tspcmf& e) {
+  if (!e.ErrorsValid) return false;
+  for (int k = 1; k <= e.DomainCount; ++k) {
+    const Domain& d = e.Domains[static_cast<std::size_t>(k)];
+    for (int row = 1; row <= ParamCount(d.type); ++row)
+      if (!std::isfinite(d.Errors[static_cast<std::size_t>(row)])) return false;
+  }
+  return true;
 }
 
 // The signal-to-noise ratio of a spectrum; 0 stands for a noise level that
@@ -147,9 +161,10 @@ void WriteBlock(common::CrLfText& out, Tspcmf e, int block) {
     line += " " + ParamText(d.Values[0], d.type, n - 1);
     out.Line(line);
   }
+  const bool errors = ErrorsWritable(e);
   for (int k = 1; k <= e.DomainCount; ++k) {
     const Domain& d = e.Domains[static_cast<std::size_t>(k)];
-    if (!e.ErrorsValid) {
+    if (!errors) {
       out.Line(lead(k) + " Error calculation not successful");
       continue;
     }
@@ -187,6 +202,8 @@ void SelectAllForSave(Project& project) {
 }
 
 std::string ProjectFileText(const Project& project) {
+  if (const std::string problem = SettingsProblem(project.vreca.settings); !problem.empty())
+    throw common::FileError("project settings: " + problem);
   common::CrLfText out;
   int block = 0;
   for (int i = 1; i <= project.ExperimentCount; ++i) {

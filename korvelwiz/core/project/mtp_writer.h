@@ -19,7 +19,9 @@ void SelectAllForSave(Project& project);
 // ones (the project is not changed). "Number of copies:" closes the header
 // only while WriteCopiesLine is set. Throws common::FileError when an
 // experiment cannot be written as a readable block (a count outside 1..5, an
-// invalid type, a group code or fitness type above 9).
+// invalid type, a group code or fitness type above 9) or a value breaks the
+// rules of value_rules.h, which the reader keeps too. Errors that are not
+// finite are written as a failed error calculation.
 std::string ProjectFileText(const Project& project);
 
 // Writes ProjectFileText to `path` in one step (temporary file, then rename,

@@ -4,6 +4,7 @@
 
 #include "fitting/error_analysis.h"
 #include "project/mtp_writer.h"
+#include "session/result_file_guard.h"
 
 namespace korvel {
 
@@ -42,11 +43,19 @@ bool SaveProject(Session& session, const std::string& path, const std::string& r
   }
 
   const std::string dir = result_dir.empty() ? FolderOfPath(path) : result_dir;
+  // A result file that would replace one of the project's own files is
+  // refused; the other result files are still written.
+  std::string refused;
   for (int i = 1; i <= count; ++i) {
-    WriteResultFile(session, i, dir);
+    try {
+      WriteResultFile(session, i, dir);
+    } catch (const ResultFileClash& e) {
+      refused += refused.empty() ? e.what() : std::string("\n") + e.what();
+    }
     if (progress) progress(SavePhase::SavingFiles, i + 1, count + 1, user);
   }
   ShowExperiment(session, current);
+  if (!refused.empty()) throw ResultFileClash(refused);
   return true;
 }
 

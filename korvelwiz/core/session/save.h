@@ -26,7 +26,9 @@ using SaveProgressFn = void (*)(SavePhase phase, int done, int total, void* user
 // current experiment has no domain. Throws the loader's SpectrumError or
 // common::FileError on failure; a failure before the project file is in
 // place leaves the project (and MtpFileName) as it was and no new file, a
-// failure while writing the result files leaves the saved project.
+// failure while writing the result files leaves the saved project. A result
+// file that would replace a file the project reads is not written; the
+// others are, and the call then throws ResultFileClash naming both files.
 bool SaveProject(Session& session, const std::string& path, const std::string& result_dir = {},
                  SaveProgressFn progress = nullptr, void* user = nullptr);
 

@@ -8,6 +8,7 @@
 #include "session/gauss_diagnostic.h"
 #include "engine/simulate.h"
 #include "project/mtp_reader.h"
+#include "session/result_file_guard.h"
 #include "spectra/load_spectrum.h"
 #include "common/file_name.h"
 
@@ -80,7 +81,7 @@ void OpenProject(Session& session, const std::string& path, bool sort, ProgressF
   fresh->DomainTypeCount = kDomainTypeCount;
   fresh->CurrentExperiment = 1;
   fresh->CopiesRead = 1;
-  ReadProject(*fresh, path);
+  ReadProjectFile(*fresh, path);
 
   auto saved = std::make_unique<Project>(std::move(session.project));
   session.project = std::move(*fresh);
@@ -98,6 +99,8 @@ void OpenProject(Session& session, const std::string& path, bool sort, ProgressF
     session.project = std::move(*saved);
     throw;
   }
+  // Only a project that opened completely gets its result folders.
+  CreateResultFolders(session.project);
 }
 
 std::string ResultFileName(const Tspcmf& exp) {
@@ -138,6 +141,7 @@ std::string WriteResultFile(Session& session, int i, const std::string& dir) {
   const Tspcmf& exp = session.project.Experiment(i);
   std::string path = ResultFileName(exp);
   if (!dir.empty()) path = (std::filesystem::path(dir) / path).string();
+  RefuseProjectFileAt(session.project, path, i);
   common::WriteFileAtomically(path, ResultFileText(exp, *session.buffers));
   return path;
 }

@@ -61,7 +61,9 @@ std::string ResultFileName(const Tspcmf& exp);
 
 // Shows experiment i, then writes its result file (1024 lines of field,
 // corrected experiment, simulation and domains per spectrum, "; "-separated)
-// into `dir` (empty: the current folder). Returns the path written.
+// into `dir` (empty: the current folder). Returns the path written. Throws
+// ResultFileClash, writing nothing, when that path is a file the project
+// reads (its .mtp or a spectral file).
 std::string WriteResultFile(Session& session, int i, const std::string& dir);
 
 // Result file text of the experiment currently in the buffers.

@@ -4,6 +4,7 @@
 #include <map>
 #include <string>
 
+#include "common/excerpt.h"
 #include "spectra/binary_values.h"
 #include "spectra/spectral_values.h"
 #include "spectra/spectrum_io.h"
@@ -44,7 +45,7 @@ struct Descriptor {
   std::size_t Count(const std::string& key) const {
     const double v = Number(key);
     if (!(v >= 1 && v == std::floor(v) && v <= static_cast<double>(kMaxFileValues)))
-      throw SpectrumError(Where(path, lines.at(key)) + key + " " + Text(key) +
+      throw SpectrumError(Where(path, lines.at(key)) + key + " " + common::Excerpt(Text(key)) +
                           " is not a point count of 1 to " + std::to_string(kMaxFileValues));
     return static_cast<std::size_t>(v);
   }
@@ -84,10 +85,10 @@ BinaryType NumberType(const Descriptor& d, const std::string& key, const std::st
   if (code == "F") return BinaryType::kFloat32;
   if (code == "D") return BinaryType::kFloat64;
   if (code.find(',') != std::string::npos)
-    throw SpectrumError(Where(d.path, d.lines.at(key)) + key + " " + code +
+    throw SpectrumError(Where(d.path, d.lines.at(key)) + key + " " + common::Excerpt(code) +
                         ": datasets of several components are not read");
   throw SpectrumError(Where(d.path, d.Has(key) ? d.lines.at(key) : 0) + "unknown number type " +
-                      key + " \"" + code + "\" (C, S, I, F or D)");
+                      key + " " + common::QuotedExcerpt(code) + " (C, S, I, F or D)");
 }
 
 // Reads `count` numbers, `stride` numbers apart, from a binary file that
@@ -126,13 +127,13 @@ SpectralValues ReadBes3tFile(const std::string& path) {
   out.format = "BES3T";
   const std::string order = d.Text("BSEQ", "BIG");
   if (order != "BIG" && order != "LIT")
-    throw SpectrumError(Where(dsc, d.lines.at("BSEQ")) + "unknown byte order BSEQ \"" + order +
-                        "\" (BIG or LIT)");
+    throw SpectrumError(Where(dsc, d.lines.at("BSEQ")) + "unknown byte order BSEQ " + common::QuotedExcerpt(order) +
+                        " (BIG or LIT)");
   const bool big_endian = order == "BIG";
 
   const std::string kind = d.Text("IKKF", "REAL");
   if (kind != "REAL" && kind != "CPLX") {
-    throw SpectrumError(Where(dsc, d.lines.at("IKKF")) + "IKKF " + kind +
+    throw SpectrumError(Where(dsc, d.lines.at("IKKF")) + "IKKF " + common::Excerpt(kind) +
                         (kind.find(',') != std::string::npos
                              ? ": datasets of several components are not read"
                              : " is neither REAL nor CPLX"));
@@ -162,7 +163,7 @@ SpectralValues ReadBes3tFile(const std::string& path) {
     if (unit == "mT")
       to_gauss = 10;
     else if (unit != "G")
-      throw SpectrumError(Where(dsc, d.lines.at("XUNI")) + "the x axis unit '" + unit +
+      throw SpectrumError(Where(dsc, d.lines.at("XUNI")) + "the x axis unit '" + common::Excerpt(unit) +
                           "' is not a field unit (G or mT)");
   }
 
@@ -187,7 +188,7 @@ SpectralValues ReadBes3tFile(const std::string& path) {
     out.center_field = (out.field_axis.front() + out.field_axis.back()) / 2;
     out.sweep = out.field_axis.back() - out.field_axis.front();
   } else {
-    throw SpectrumError(Where(dsc, d.lines.at("XTYP")) + "unknown x axis type XTYP " + xtyp +
+    throw SpectrumError(Where(dsc, d.lines.at("XTYP")) + "unknown x axis type XTYP " + common::Excerpt(xtyp) +
                         " (IDX or IGD)");
   }
 

@@ -17,6 +17,11 @@ std::string ReadBytes(const std::string& path) {
   std::error_code ec;
   if (std::filesystem::is_directory(path, ec))
     throw SpectrumError(path + ": is a folder, not a spectral file");
+  const auto size = std::filesystem::file_size(path, ec);
+  if (!ec && size > kMaxSpectralFileBytes)
+    throw SpectrumError(path + ": " + std::to_string(size) + " bytes; a spectral file holds at most " +
+                        std::to_string(kMaxSpectralFileBytes) + " bytes (" + std::to_string(kMaxFileValues) +
+                        " values)");
   try {
     return common::ReadFileBytes(path);
   } catch (const common::FileError& e) {

@@ -25,6 +25,11 @@ namespace korvel {
 // spectrometers record a few thousand points).
 inline constexpr std::size_t kMaxFileValues = 1u << 20;
 
+// A file larger than this is refused before it is read: 64 bytes for each
+// of kMaxFileValues values is more than any layout needs (a text line of a
+// field and a value, or a complex double of BES3T).
+inline constexpr std::size_t kMaxSpectralFileBytes = 64 * kMaxFileValues;
+
 struct SpectralValues {
   std::string format;              // "asc", "dat", "dsp", "fls", "spc", "WinEPR", "BES3T"
   std::vector<double> values;      // in file order
@@ -41,8 +46,8 @@ std::string SpectralExtension(const std::string& file_name);
 
 // Reads the file by its extension. Throws SpectrumError naming the file
 // (and the line for text) for a missing or unreadable file, a bad number, an
-// unknown extension, a truncated or inconsistent binary file, or more than
-// kMaxFileValues values. Does not check the count or the values otherwise.
+// unknown extension, a truncated or inconsistent binary file, more than
+// kMaxFileValues values, or a file larger than kMaxSpectralFileBytes. Does not check the count or the values otherwise.
 SpectralValues ReadSpectralValues(const std::string& path);
 
 // The readers behind ReadSpectralValues, one per layout.

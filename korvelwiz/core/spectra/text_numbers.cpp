@@ -3,6 +3,7 @@
 #include <charconv>
 #include <cmath>
 
+#include "common/excerpt.h"
 #include "spectra/spectrum_error.h"
 
 namespace korvel::spectra_detail {
@@ -47,7 +48,7 @@ double ParseNumber(std::string_view token, const std::string& path, std::size_t 
   double value = 0;
   const auto [end, ec] = std::from_chars(digits.data(), digits.data() + digits.size(), value);
   if (ec != std::errc() || end != digits.data() + digits.size() || !std::isfinite(value))
-    throw SpectrumError(Where(path, line) + "\"" + std::string(token) + "\" is not a number");
+    throw SpectrumError(Where(path, line) + common::QuotedExcerpt(token) + " is not a number");
   return value;
 }
 

@@ -5,6 +5,7 @@
 #include <map>
 #include <string>
 
+#include "common/excerpt.h"
 #include "spectra/binary_values.h"
 #include "spectra/spectral_values.h"
 #include "spectra/spectrum_io.h"
@@ -70,13 +71,13 @@ SpectralValues ReadWinEprFile(const std::string& spc_path, const std::string& pa
     const double anz = p.Number("ANZ");
     if (anz != static_cast<double>(count))
       throw SpectrumError(Where(spc_path) + "holds " + std::to_string(count) +
-                          " values, but ANZ of " + par_path + " says " + p.keys.at("ANZ") +
+                          " values, but ANZ of " + par_path + " says " + common::Excerpt(p.keys.at("ANZ")) +
                           (anz > static_cast<double>(count) ? " (the file is truncated)" : ""));
   }
   if (p.Has("SSY") && p.Number("SSY") > 1)
     throw SpectrumError(Where(spc_path) + "a 2-D dataset of " +
-                        (p.Has("SSX") ? p.keys.at("SSX") : std::string("?")) + " x " +
-                        p.keys.at("SSY") + " points (" + par_path +
+                        common::Excerpt(p.Has("SSX") ? p.keys.at("SSX") : std::string("?")) + " x " +
+                        common::Excerpt(p.keys.at("SSY")) + " points (" + par_path +
                         "); only single spectra are read");
   if (count > kMaxFileValues)
     throw SpectrumError(Where(spc_path) + std::to_string(count) +

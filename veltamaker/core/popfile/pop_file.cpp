@@ -1,8 +1,13 @@
 #include "popfile/pop_file.h"
 
 #include <charconv>
+#include <cmath>
+#include <filesystem>
+#include <limits>
 #include <string_view>
+#include <system_error>
 
+#include "common/excerpt.h"
 #include "common/fixed_format.h"
 #include "velta_error.h"
 
@@ -10,9 +15,11 @@ namespace velta {
 namespace {
 
 // Reads the free-format tokens of a population file: a number starts after
-// any run of blanks and line breaks and ends at the first character below
-// code 33; a domain name is the three characters after the blank that
-// follows the preceding number.
+// any run of blanks, tabs and line breaks and ends at the next of them; a
+// domain name is the three characters after the blank that follows the
+// preceding number. Other control bytes are part of the token they touch,
+// which then is no number: taken as separators they would shift the values
+// of the record.
 class PopReader {
  public:
   PopReader(std::string_view text, const std::string& path) : text_(text), path_(path) {}
@@ -23,9 +30,11 @@ class PopReader {
 
   // Skips blanks and line breaks; true when a token follows.
   bool SkipSpace() {
-    while (pos_ < text_.size() && static_cast<unsigned char>(text_[pos_]) < 33) Advance();
+    while (pos_ < text_.size() && IsSeparator(text_[pos_])) Advance();
     return pos_ < text_.size();
   }
+
+  bool AtEnd() const { return pos_ >= text_.size(); }
 
   double Number(const char* what) {
     const std::string_view token = Token(what);
@@ -35,8 +44,9 @@ class PopReader {
     const bool starts_well = !digits.empty() && (digits[0] == '-' || digits[0] == '.' ||
                                                  (digits[0] >= '0' && digits[0] <= '9'));
     const auto [end, ec] = std::from_chars(digits.data(), digits.data() + digits.size(), value);
-    if (!starts_well || ec != std::errc() || end != digits.data() + digits.size())
-      Fail("invalid numeric input \"" + std::string(token) + "\" where " + what + " is expected");
+    // "inf" and "nan" (with either sign) are no numbers a run writes.
+    if (!starts_well || ec != std::errc() || end != digits.data() + digits.size() || !std::isfinite(value))
+      Fail("invalid numeric input " + common::QuotedExcerpt(token) + " where " + what + " is expected");
     return value;
   }
 
@@ -47,7 +57,7 @@ class PopReader {
     int value = 0;
     const auto [end, ec] = std::from_chars(digits.data(), digits.data() + digits.size(), value);
     if (digits.empty() || ec != std::errc() || end != digits.data() + digits.size())
-      Fail("invalid numeric input \"" + std::string(token) + "\" where " + what + " is expected");
+      Fail("invalid numeric input " + common::QuotedExcerpt(token) + " where " + what + " is expected");
     return value;
   }
 
@@ -77,8 +87,13 @@ class PopReader {
   }
 
   [[noreturn]] void Fail(const std::string& what) const { throw VeltaError(AtLine(path_, line_, what)); }
+  [[noreturn]] void FailRecord(const std::string& what) const {
+    throw VeltaError(AtLine(path_, record_line_, what));
+  }
 
  private:
+  static bool IsSeparator(char c) { return c == ' ' || c == '\t' || c == '\r' || c == '\n'; }
+
   void Advance() {
     if (text_[pos_] == '\n') ++line_;
     ++pos_;
@@ -90,7 +105,7 @@ class PopReader {
                               std::string("the file ends inside the record, where ") + what +
                                   " is expected"));
     const std::size_t start = pos_;
-    while (pos_ < text_.size() && static_cast<unsigned char>(text_[pos_]) >= 33) ++pos_;
+    while (pos_ < text_.size() && !IsSeparator(text_[pos_])) ++pos_;
     return text_.substr(start, pos_ - start);
   }
 
@@ -113,7 +128,10 @@ std::string KnownNames() {
 // Reads one record; the reader stands at its first token.
 SolutionRecord ReadRecord(PopReader& in, bool old_layout, int run_index) {
   SolutionRecord record;
-  record.Fitness = static_cast<float>(in.Number("a fitness"));
+  const double fitness = in.Number("a fitness");
+  if (std::fabs(fitness) > std::numeric_limits<float>::max())
+    in.Fail("the fitness " + common::FormatFixed(fitness, 0, 0) + " is beyond single precision");
+  record.Fitness = static_cast<float>(fitness);
   record.DomainCount = in.Integer("a domain count");
   record.RunIndex = run_index;
   if (record.DomainCount < 1 || record.DomainCount > kMaxDomains)
@@ -123,7 +141,7 @@ SolutionRecord ReadRecord(PopReader& in, bool old_layout, int run_index) {
     const std::string_view name = in.Name();
     const int code = TypeCodeFromName(name);
     if (code == 0)
-      in.Fail("unknown domain name \"" + std::string(name) + "\" (known: " + KnownNames() + ")");
+      in.Fail("unknown domain name " + common::QuotedExcerpt(name) + " (known: " + KnownNames() + ")");
     RecordDomain& domain = record.Domains[i];
     domain.TypeCode = static_cast<std::uint8_t>(code);
     const int n = ParamCount(code);
@@ -138,6 +156,9 @@ SolutionRecord ReadRecord(PopReader& in, bool old_layout, int run_index) {
       }
     }
   }
+  // Every number is followed by a blank and the line by its end: a file
+  // that stops right after the last digit may have lost more of it.
+  if (in.AtEnd()) in.FailRecord("the file ends inside the record's last number");
   in.SkipLine();
   return record;
 }
@@ -211,6 +232,11 @@ void ReadPopulationText(RecordBatch& batch, const std::string& bytes, const std:
 }
 
 void ReadPopulationFile(RecordBatch& batch, const std::string& path) {
+  std::error_code ec;
+  const auto size = std::filesystem::file_size(path, ec);
+  if (!ec && size > kMaxPopFileBytes)
+    throw VeltaError(path + ": " + std::to_string(size) + " bytes; a population file holds at most " +
+                     std::to_string(kMaxPopFileBytes) + " bytes");
   ReadPopulationText(batch, common::ReadFileBytes(path), path);
 }
 

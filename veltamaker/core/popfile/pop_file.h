@@ -8,12 +8,17 @@
 //   " 5.432 1 mem 0.512 1.250 0.840 1.0100 0.000000 1.000 "
 // An older layout wrote one more value per domain (the 6th, dropped on
 // reading); which layout a file uses is probed on its first record.
+#include <cstddef>
 #include <string>
 
 #include "common/text_file.h"
 #include "records/record_batch.h"
 
 namespace velta {
+
+// A population file larger than this is refused before it is read: the
+// 60000 records a run set holds take a few tens of megabytes.
+inline constexpr std::size_t kMaxPopFileBytes = std::size_t{128} << 20;
 
 // One record as a line of a population file, without the line end.
 std::string RecordLine(const SolutionRecord& record);
@@ -33,10 +38,12 @@ bool ProbeOldPopLayout(const std::string& bytes);
 // dropped as a repeat. Lines without any number are skipped.
 //
 // Throws VeltaError naming the file and the line for a token that is not a
-// number, an unknown domain name, a domain count outside 1..5, a record cut
-// off by the end of the file, or a batch that would pass 200 run files or
-// 60000 records; common::FileError when the file cannot be read. On any
-// error the batch is left as it was before the call.
+// finite number (a control byte inside it included), a fitness beyond
+// single precision, an unknown domain name, a domain count outside 1..5, a
+// record cut off by the end of the file (also right after its last digit),
+// or a batch that would pass 200 run files or 60000 records; VeltaError for
+// a file larger than kMaxPopFileBytes; common::FileError when the file
+// cannot be read. On any error the batch is left as it was before the call.
 void ReadPopulationFile(RecordBatch& batch, const std::string& path);
 
 // The same on bytes already read (`path` only names the file in messages).
