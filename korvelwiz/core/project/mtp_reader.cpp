@@ -419,8 +419,6 @@ void CreateResultFolders(const Project& project) {
   }
 }
 
-}  // namespace
-
 std::string FileNameOnly(std::string_view path) { return common::FileNameOnly(path); }
 
 std::string ResultFolderName(std::string_view file_name) {
