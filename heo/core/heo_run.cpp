@@ -95,6 +95,7 @@ HeoRunResult RunHeo(const HeoProblem& problem, const HeoSettings& st, const Para
     ind.fitness = o.fitness;
   };
 
+  const double mutation = n > 0 ? std::max(st.mutation, 1.0 / n) : 0.0;
   const int elite = st.elitism ? std::clamp(static_cast<int>(std::lround(st.elite_size * size)), 1, size - 1) : 0;
   ParamVec sigma{};
   std::vector<Individual> next(U(size));
@@ -118,7 +119,7 @@ HeoRunResult RunHeo(const HeoProblem& problem, const HeoSettings& st, const Para
       } else {
         child.x = a.x;
       }
-      Mutate(space, sigma, st.mutation, rng, child.x);
+      Mutate(space, sigma, mutation, rng, child.x);
       if (kbo && st.tc_d && rng.Chance(st.tc_d_prob)) EquilibrateTcD(layout, space, sigma, rng, child.x);
       if (kbo && st.w_d && rng.Chance(st.w_d_prob)) EquilibrateWD(layout, space, sigma, rng, child.x);
       if (st.dso_during && rng.Chance(st.dso_during_prob))

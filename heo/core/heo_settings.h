@@ -9,13 +9,17 @@
 namespace heo {
 
 // Generations of a run when the caller gives none. With the population of
-// 100 the bundled example's experiments stop improving by about generation
-// 40 (best chi^2 within 1 % of the final value), so 60 leaves a margin.
-inline constexpr int kDefaultGenerations = 60;
+// 100, nine runs in ten of a two-component mem experiment end within the
+// noise (best chi^2 within 10 % of the truth's) after 120 generations,
+// against six in ten after 60; 100 is the default.
+inline constexpr int kDefaultGenerations = 100;
 
 struct HeoSettings {
   int population = 100;          // at least 4
-  double mutation = 0.01;        // probability per gene
+  // Probability per gene; a run uses at least 1 / n for n coordinates (one
+  // mutated gene per child on average): below that whole generations pass
+  // without a mutation and the population stalls.
+  double mutation = 0.01;
   bool auto_tune = true;         // mutation step follows the population's spread
   bool elitism = true;
   double elite_size = 0.1;       // part of the population kept unchanged
@@ -48,7 +52,7 @@ enum class OperatorChoice { kDefault, kProject, kOn, kOff };
 
 // Whether the project's switch of each operator is honoured by default
 // (kDefault); see the README for the measurements behind them.
-inline constexpr bool kPolarityByDefault = true;
+inline constexpr bool kPolarityByDefault = false;  // did not help: off unless asked for
 inline constexpr bool kTcDByDefault = true;
 inline constexpr bool kWDByDefault = true;
 
