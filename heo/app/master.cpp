@@ -3,6 +3,8 @@
 #include <fmt/format.h>
 
 #include <chrono>
+#include <cstdio>
+#include <unistd.h>
 #include <memory>
 #include <ostream>
 
@@ -88,16 +90,26 @@ int RunMaster(const MasterOptions& o, int workers, const RunAll& run_all, std::o
   const std::vector<Fetched> fetched = FetchExperiments(request, replies, workers, o, log);
   const std::vector<HeoTask> tasks = MakeTasks(fetched, o);
 
+  const bool interactive = ::isatty(STDERR_FILENO) != 0;
+  auto shown = std::chrono::steady_clock::now() - seconds(1);
   const std::vector<TaskOutcome> outcomes =
       run_all(tasks, o.runs, o.seed, [&](int experiment, int run, int generation, double best) {
-        (void)experiment, (void)run, (void)generation, (void)best;
+        // A progress line on a terminal, at most five times a second.
+        const auto now = std::chrono::steady_clock::now();
+        if (interactive && now - shown >= milliseconds(200)) {
+          shown = now;
+          std::fprintf(stderr, "\rheo: experiment %d  run %d/%d  generation %d  best chi2 %.4f   ", experiment, run,
+                       o.runs, generation, best);
+          std::fflush(stderr);
+        }
         return !stop_requested();
       });
 
+  if (interactive) std::fputc('\n', stderr);
   const Socket sender = Connect(o.host, o.parameters_port);
   replies.WaitAck('4', timeout);
   auto buf = korvel::MakeSimBuffers();
-  int delivered = 0;
+  int settled = 0;  // delivered, or no better than the start
   for (std::size_t t = 0; t < tasks.size(); ++t) {
     const TaskOutcome& out = outcomes[t];
     if (!out.found) {
@@ -107,15 +119,28 @@ int RunMaster(const MasterOptions& o, int workers, const RunAll& run_all, std::o
     static_cast<korvel::LoadedSpectra&>(*buf) = *tasks[t].input.spectra;
     korvel::Tvrecica work = tasks[t].input.work;
     const float f = ApplySolution(work, out.best.x, *buf);
+    // The start as received, simulated the same way: a result no better
+    // (possible without elitism) is not worth sending.
+    korvel::Tvrecica start = tasks[t].input.work;
+    korvel::ParamVec v{};
+    korvel::CollectParamVector(start.exp, v);
+    const float f0 = korvel::SimulateExperiment(start, v, *buf);
+    if (!(f < f0)) {
+      log << fmt::format("experiment {}: no run improved on the start (chi2 {:.4f}), nothing delivered",
+                         tasks[t].experiment, f0)
+          << std::endl;
+      ++settled;
+      continue;
+    }
     SendAll(sender, OptimizedParametersMessage(work, tasks[t].experiment));
     replies.WaitAck('5', timeout);
-    ++delivered;
+    ++settled;
     log << fmt::format("delivered experiment {}: chi2 {:.4f} after {} runs; run files in {}", tasks[t].experiment, f,
                        out.runs_done, tasks[t].folder)
         << std::endl;
   }
   if (stop_requested()) return 130;
-  return delivered == static_cast<int>(tasks.size()) ? 0 : 1;
+  return settled == static_cast<int>(tasks.size()) ? 0 : 1;
 }
 
 }  // namespace heo::app

@@ -81,13 +81,17 @@ std::vector<HeoTask> TasksFromProject(korvel::Project& project, const std::vecto
 }
 
 float TakeBest(korvel::Project& project, const HeoTask& task, const TaskOutcome& outcome) {
-  if (!outcome.found) return project.Experiment(task.experiment).Fitness;
+  korvel::Tspcmf& exp = project.Experiment(task.experiment);
+  if (!outcome.found) return exp.Fitness;
   auto buf = korvel::MakeSimBuffers();
   static_cast<korvel::LoadedSpectra&>(*buf) = *task.input.spectra;
   korvel::Tvrecica work = task.input.work;
   const float f = ApplySolution(work, outcome.best.x, *buf);
+  // Runs without elitism may end above their start; the project keeps the
+  // better of the two.
+  if (!(f < task.input.work.exp.Fitness)) return exp.Fitness;
   work.exp.ErrorsValid = false;
-  project.Experiment(task.experiment) = work.exp;
+  exp = work.exp;
   return f;
 }
 

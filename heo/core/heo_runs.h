@@ -48,8 +48,10 @@ std::vector<HeoTask> TasksFromProject(korvel::Project& project, const std::vecto
                                       const HeoSettings& settings);
 
 // Puts the best solution of a task into its experiment of the project:
-// simulated, frequency corrections folded, errors marked not valid.
-// Returns the chi^2.
+// simulated, frequency corrections folded, errors marked not valid; unless
+// it is no better than the experiment as shown when the task was made
+// (possible without elitism), which then stays. Returns the experiment's
+// chi^2.
 float TakeBest(korvel::Project& project, const HeoTask& task, const TaskOutcome& outcome);
 
 }  // namespace heo
