@@ -1,6 +1,7 @@
 // The optimizer's speed on the bundled example: engine calls per second
-// inside a run against the engine's own rate on the same experiment, and
-// runs of all experiments on one thread and on two.
+// inside a run against the engine's own rate on the same experiment (at the
+// start values, and on the points the run evaluates), and runs of all
+// experiments on one thread and on two.
 #include <benchmark/benchmark.h>
 
 #include <filesystem>
@@ -8,6 +9,7 @@
 #include <vector>
 
 #include "engine/simulate.h"
+#include "fitting/local_optimization.h"
 #include "heo_runs.h"
 
 namespace {
@@ -67,10 +69,41 @@ void BM_HeoRun(benchmark::State& state) {
   state.SetItemsProcessed(calls);
 }
 
+// The engine alone on the very points a run of BM_HeoRun evaluates (seed 1),
+// replayed in order: the engine's own rate on the run's parameter mix,
+// which costs more or less than the start values depending on the model.
+void BM_EngineOnRunPoints(benchmark::State& state) {
+  const heo::HeoTask& task = TheExample().tasks[static_cast<std::size_t>(state.range(0) - 1)];
+  heo::HeoSettings s = task.settings;
+  s.generations = 10;
+  auto buf = korvel::MakeSimBuffers();
+  static_cast<korvel::LoadedSpectra&>(*buf) = *task.input.spectra;
+  korvel::Tvrecica work = task.input.work;
+  heo::HeoProblem problem;
+  korvel::CollectSearchSpace(work, problem.space);
+  problem.layout = &task.input.work.exp;
+  problem.tau = korvel::NoiseThreshold(work.exp);
+  std::vector<korvel::ParamVec> points;
+  problem.objective = [&](const korvel::ParamVec& v) {
+    points.push_back(v);
+    return static_cast<double>(korvel::SimulateExperiment(work, v, *buf));
+  };
+  korvel::ParamVec start{};
+  korvel::SearchStart(problem.space, start);
+  heo::RunHeo(problem, s, start, 1);
+  std::size_t i = 0;
+  for (auto _ : state) {
+    benchmark::DoNotOptimize(korvel::SimulateExperiment(work, points[i], *buf));
+    i = i + 1 == points.size() ? 0 : i + 1;
+  }
+  state.SetItemsProcessed(static_cast<std::int64_t>(state.iterations()));
+}
+
 void ExperimentArgs(benchmark::internal::Benchmark* b) {
   for (int i = 1; i <= 8; ++i) b->Arg(i);  // the example's experiments
 }
 BENCHMARK(BM_EngineCall)->Apply(ExperimentArgs)->Unit(benchmark::kMicrosecond);
+BENCHMARK(BM_EngineOnRunPoints)->Apply(ExperimentArgs)->Unit(benchmark::kMicrosecond);
 BENCHMARK(BM_HeoRun)->Apply(ExperimentArgs)->Unit(benchmark::kMillisecond)->Iterations(2);
 
 // Two runs of 5 generations of every experiment, as korvel heo --jobs N.
