@@ -7,6 +7,7 @@
 #include <filesystem>
 
 #include "experiment_fixture.h"
+#include "engine/simulate.h"
 #include "fitting/local_optimization.h"
 #include "heo_runs.h"
 #include "temp_dir.h"
@@ -94,6 +95,42 @@ TEST(HeoOnTwoDomains, ThreadsGiveTheSameRunsAndNumberTheFilesOnward) {
                                           "res008.pop", "res009.pop", "res010.pop"};
   EXPECT_EQ(names, expected);
   std::filesystem::remove_all(dir);
+}
+
+TEST(HeoOnTwoDomains, TheProjectTakesTheBestSolutionOnlyWhenItIsBetter) {
+  HeoTask task;
+  task.experiment = 1;
+  task.input = testing::TwoDomainInput();
+  {
+    // As shown: the start's chi^2 in Fitness.
+    auto buf = korvel::MakeSimBuffers();
+    static_cast<korvel::LoadedSpectra&>(*buf) = *task.input.spectra;
+    korvel::ParamVec v{};
+    korvel::CollectParamVector(task.input.work.exp, v);
+    korvel::SimulateExperiment(task.input.work, v, *buf);
+  }
+  auto project = std::make_unique<korvel::Project>();
+  project->ExperimentCount = 1;
+  project->Experiment(1) = task.input.work.exp;
+  project->Experiment(1).ErrorsValid = true;
+  const float start = task.input.work.exp.Fitness;
+
+  TaskOutcome worse;
+  worse.found = true;
+  korvel::SearchSpace space;
+  korvel::CollectSearchSpace(task.input.work, space);
+  for (int i = 1; i <= space.count; ++i) worse.best.x[static_cast<std::size_t>(i)] = space.item(i).max;
+  EXPECT_EQ(TakeBest(*project, task, worse), start);
+  EXPECT_TRUE(project->Experiment(1).ErrorsValid);  // unchanged
+
+  TaskOutcome better;
+  better.found = true;
+  better.best = RunExperimentHeo(task.input, ExperimentSettings(), 5).population.front();
+  const float f = TakeBest(*project, task, better);
+  EXPECT_LT(f, kWithinNoise);
+  EXPECT_EQ(project->Experiment(1).Fitness, f);
+  EXPECT_FALSE(project->Experiment(1).ErrorsValid);  // errors of the old values
+  EXPECT_EQ(project->Experiment(1).ExpParams[1].Value, 0.0);  // the correction is in the frequency
 }
 
 TEST(HeoOnTwoDomains, AStoppedRunWritesNoFile) {
