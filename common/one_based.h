@@ -19,11 +19,11 @@ struct OneBased {
 
   T& operator[](int i) {
     assert(i >= 1 && i <= N);
-    return items[static_cast<std::size_t>(i - 1)];
+    return items[i - 1];
   }
   const T& operator[](int i) const {
     assert(i >= 1 && i <= N);
-    return items[static_cast<std::size_t>(i - 1)];
+    return items[i - 1];
   }
   T* data() { return items.data(); }
   const T* data() const { return items.data(); }

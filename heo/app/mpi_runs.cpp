@@ -152,15 +152,15 @@ std::vector<TaskOutcome> MpiRunAll(MpiWorld& world, const std::vector<HeoTask>& 
   bool stop = false;
 
   auto hand_out = [&](int r) {
-    if (stop || queue.empty() || failed[static_cast<std::size_t>(r)]) return;
+    if (stop || queue.empty() || failed[r]) return;
     const Unit u = queue.front();
     queue.pop_front();
     Writer w;
     w.Put<std::int32_t>(u.task);
     w.Put<std::int32_t>(u.run);
     Send(w.bytes(), r, kWork);
-    busy[static_cast<std::size_t>(r)] = u;
-    working[static_cast<std::size_t>(r)] = true;
+    busy[r] = u;
+    working[r] = true;
     ++running;
   };
   for (int r = 1; r < world.size(); ++r) hand_out(r);
@@ -169,21 +169,21 @@ std::vector<TaskOutcome> MpiRunAll(MpiWorld& world, const std::vector<HeoTask>& 
     MPI_Status status;
     const std::string bytes = Receive(MPI_ANY_SOURCE, status);
     const int r = status.MPI_SOURCE;
-    const Unit u = busy[static_cast<std::size_t>(r)];
-    working[static_cast<std::size_t>(r)] = false;
+    const Unit u = busy[r];
+    working[r] = false;
     --running;
-    const HeoTask& task = tasks[static_cast<std::size_t>(u.task)];
+    const HeoTask& task = tasks[u.task];
     if (status.MPI_TAG == kFailed) {
-      failed[static_cast<std::size_t>(r)] = true;
+      failed[r] = true;
       queue.push_front(u);
       log << fmt::format("BB worker {} failed on experiment {} run {}: {}; the run goes to another worker", r,
                          task.experiment, u.run, bytes)
           << std::endl;
       int alive = 0;
-      for (int k = 1; k < world.size(); ++k) alive += failed[static_cast<std::size_t>(k)] ? 0 : 1;
+      for (int k = 1; k < world.size(); ++k) alive += failed[k] ? 0 : 1;
       if (alive == 0) throw std::runtime_error("every BB worker failed");
       for (int k = 1; k < world.size(); ++k)
-        if (!working[static_cast<std::size_t>(k)]) hand_out(k);
+        if (!working[k]) hand_out(k);
       continue;
     }
     Reader in(bytes);
@@ -193,9 +193,9 @@ std::vector<TaskOutcome> MpiRunAll(MpiWorld& world, const std::vector<HeoTask>& 
     std::vector<Individual> population(static_cast<std::size_t>(count));
     for (Individual& ind : population) {
       ind.fitness = in.Get<double>();
-      for (int i = 1; i <= n; ++i) ind.x[static_cast<std::size_t>(i)] = in.Get<double>();
+      for (int i = 1; i <= n; ++i) ind.x[i] = in.Get<double>();
     }
-    TaskOutcome& out = outcomes[static_cast<std::size_t>(u.task)];
+    TaskOutcome& out = outcomes[u.task];
     out.files.push_back(WriteRunFile(task.folder, PopulationText(task.input.work, population)));
     out.evaluations += evaluations;
     ++out.runs_done;
@@ -251,7 +251,7 @@ int MpiWorker(MpiWorld& world) {
       w.Put<std::int32_t>(space.count);
       for (const Individual& ind : result.population) {
         w.Put<double>(ind.fitness);
-        for (int i = 1; i <= space.count; ++i) w.Put<double>(ind.x[static_cast<std::size_t>(i)]);
+        for (int i = 1; i <= space.count; ++i) w.Put<double>(ind.x[i]);
       }
       Send(w.bytes(), 0, kResult);
     } catch (const std::exception& e) {

@@ -44,7 +44,7 @@ Example& TheExample() {
 
 // The engine alone at the experiment's start values.
 void BM_EngineCall(benchmark::State& state) {
-  const heo::HeoTask& task = TheExample().tasks[static_cast<std::size_t>(state.range(0) - 1)];
+  const heo::HeoTask& task = TheExample().tasks[state.range(0) - 1];
   auto buf = korvel::MakeSimBuffers();
   static_cast<korvel::LoadedSpectra&>(*buf) = *task.input.spectra;
   korvel::Tvrecica work = task.input.work;
@@ -57,7 +57,7 @@ void BM_EngineCall(benchmark::State& state) {
 // One run of 10 generations of the project's population; items are engine
 // calls, so items_per_second compares with BM_EngineCall.
 void BM_HeoRun(benchmark::State& state) {
-  const heo::HeoTask& task = TheExample().tasks[static_cast<std::size_t>(state.range(0) - 1)];
+  const heo::HeoTask& task = TheExample().tasks[state.range(0) - 1];
   heo::HeoSettings s = task.settings;
   s.generations = 10;
   std::int64_t calls = 0;
@@ -73,7 +73,7 @@ void BM_HeoRun(benchmark::State& state) {
 // replayed in order: the engine's own rate on the run's parameter mix,
 // which costs more or less than the start values depending on the model.
 void BM_EngineOnRunPoints(benchmark::State& state) {
-  const heo::HeoTask& task = TheExample().tasks[static_cast<std::size_t>(state.range(0) - 1)];
+  const heo::HeoTask& task = TheExample().tasks[state.range(0) - 1];
   heo::HeoSettings s = task.settings;
   s.generations = 10;
   auto buf = korvel::MakeSimBuffers();

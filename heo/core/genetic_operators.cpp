@@ -18,7 +18,7 @@ double OnGrid(const SearchItem& item, double v) {
 void UniformCrossover(const ParamVec& a, const ParamVec& b, int n, double p, Rng& rng, ParamVec& child) {
   child = a;
   for (int i = 1; i <= n; ++i)
-    if (rng.Chance(p)) child[static_cast<std::size_t>(i)] = b[static_cast<std::size_t>(i)];
+    if (rng.Chance(p)) child[i] = b[i];
 }
 
 void MultiPointCrossover(const ParamVec& a, const ParamVec& b, int n, int points, Rng& rng, ParamVec& child) {
@@ -27,20 +27,20 @@ void MultiPointCrossover(const ParamVec& a, const ParamVec& b, int n, int points
   // Cut c lies before coordinate c (2..n); choose `cuts` distinct ones by a
   // partial shuffle.
   std::array<int, korvel::kMaxFitParams> pos{};
-  for (int c = 0; c < n - 1; ++c) pos[static_cast<std::size_t>(c)] = c + 2;
+  for (int c = 0; c < n - 1; ++c) pos[c] = c + 2;
   for (int c = 0; c < cuts; ++c) {
     const int j = c + rng.Below(n - 1 - c);
-    std::swap(pos[static_cast<std::size_t>(c)], pos[static_cast<std::size_t>(j)]);
+    std::swap(pos[c], pos[j]);
   }
   std::sort(pos.begin(), pos.begin() + cuts);
   bool from_b = false;
   int next = 0;
   for (int i = 1; i <= n; ++i) {
-    while (next < cuts && pos[static_cast<std::size_t>(next)] == i) {
+    while (next < cuts && pos[next] == i) {
       from_b = !from_b;
       ++next;
     }
-    if (from_b) child[static_cast<std::size_t>(i)] = b[static_cast<std::size_t>(i)];
+    if (from_b) child[i] = b[i];
   }
 }
 

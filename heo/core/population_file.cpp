@@ -75,7 +75,7 @@ std::string WriteRunFile(const std::string& folder, const std::string& text) {
   if (ec) throw common::FileError(folder + ": cannot list the folder: " + ec.message());
   if (highest >= 999)
     throw common::FileError(folder + ": res999.pop exists; run files are numbered up to 999");
-  char name[16];
+  char name[24];  // "res" and up to three digits (checked above) and ".pop"
   std::snprintf(name, sizeof name, "res%03d.pop", highest + 1);
   const std::string path = (fs::path(folder) / name).string();
   common::WriteFileAtomically(path, text);

@@ -55,8 +55,8 @@ TEST(HeoOnTwoDomains, RunsFindTheGlobalMinimumWithinTheNoise) {
     const korvel::Tvrecica w = Solved(in, r.population.front());
     // The components may come in either order: the fast one first.
     const int fast = w.exp.Domains[1].Values[2] < w.exp.Domains[2].Values[2] ? 1 : 2;
-    const korvel::Domain& a = w.exp.Domains[static_cast<std::size_t>(fast)];
-    const korvel::Domain& b = w.exp.Domains[static_cast<std::size_t>(3 - fast)];
+    const korvel::Domain& a = w.exp.Domains[fast];
+    const korvel::Domain& b = w.exp.Domains[3 - fast];
     EXPECT_NEAR(a.Values[2], 0.2, 0.05);
     EXPECT_NEAR(b.Values[2], 2.5, 0.25);
     EXPECT_NEAR(a.Values[0], 0.3, 0.03);
@@ -119,7 +119,7 @@ TEST(HeoOnTwoDomains, TheProjectTakesTheBestSolutionOnlyWhenItIsBetter) {
   worse.found = true;
   korvel::SearchSpace space;
   korvel::CollectSearchSpace(task.input.work, space);
-  for (int i = 1; i <= space.count; ++i) worse.best.x[static_cast<std::size_t>(i)] = space.item(i).max;
+  for (int i = 1; i <= space.count; ++i) worse.best.x[i] = space.item(i).max;
   EXPECT_EQ(TakeBest(*project, task, worse), start);
   EXPECT_TRUE(project->Experiment(1).ErrorsValid);  // unchanged
 

@@ -16,7 +16,7 @@ constexpr double kCentre[kDims] = {1.3, -2.1, 0.7, 3.0};
 double Rastrigin(const ParamVec& x) {
   double f = 0;
   for (int i = 1; i <= kDims; ++i) {
-    const double t = x[static_cast<std::size_t>(i)] - kCentre[i - 1];
+    const double t = x[i] - kCentre[i - 1];
     f += t * t - 10.0 * std::cos(6.283185307179586 * t) + 10.0;
   }
   return f;
@@ -25,7 +25,7 @@ double Rastrigin(const ParamVec& x) {
 HeoProblem RastriginProblem() {
   HeoProblem p;
   p.space.count = kDims;
-  for (int i = 1; i <= kDims; ++i) p.space.items[static_cast<std::size_t>(i - 1)] = {1, i, 0.0, -5.12, 5.12, 0.01};
+  for (int i = 1; i <= kDims; ++i) p.space.items[i - 1] = {1, i, 0.0, -5.12, 5.12, 0.01};
   p.objective = Rastrigin;
   p.tau = 1e-9;
   return p;
@@ -33,7 +33,7 @@ HeoProblem RastriginProblem() {
 
 ParamVec Start() {
   ParamVec x{};
-  for (int i = 1; i <= kDims; ++i) x[static_cast<std::size_t>(i)] = -4.0;
+  for (int i = 1; i <= kDims; ++i) x[i] = -4.0;
   return x;
 }
 
@@ -64,7 +64,7 @@ TEST(HeoOnRastrigin, RunsFindTheGlobalMinimum) {
     const Individual& b = r.population.front();
     best = std::min(best, b.fitness);
     bool near = b.fitness < 1e-3;
-    for (int i = 1; i <= kDims; ++i) near = near && std::fabs(b.x[static_cast<std::size_t>(i)] - kCentre[i - 1]) < 0.01;
+    for (int i = 1; i <= kDims; ++i) near = near && std::fabs(b.x[i] - kCentre[i - 1]) < 0.01;
     global += near ? 1 : 0;
   }
   EXPECT_GE(global, 6);
@@ -99,7 +99,7 @@ TEST(HeoOnRastrigin, EvolutionaryValuesStayInsideTheLimitsOnTheGrid) {
     ASSERT_EQ(static_cast<int>(r.population.size()), s.population);
     for (const Individual& ind : r.population)
       for (int i = 1; i <= kDims; ++i) {
-        const double v = ind.x[static_cast<std::size_t>(i)];
+        const double v = ind.x[i];
         EXPECT_GE(v, -5.12);
         EXPECT_LE(v, 5.12);
         const double k = (v + 5.12) / 0.01;

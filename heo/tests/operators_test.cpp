@@ -128,7 +128,9 @@ TEST(KnowledgeOperators, EquilibratorsKeepLimitsWeightsAndThePeakHeight) {
         const double tc1 = y[s.layout.gene[k][2]], w1 = y[s.layout.gene[k][3]];
         if (tc0 == tc1 && w0 == w1) continue;
         const double g0 = std::max(0.05, w0 + kTcWidth * tc0), g1 = std::max(0.05, w1 + kTcWidth * tc1);
-        if (d1[k] > 0.02 && d1[k] < 0.98) EXPECT_NEAR(d1[k] / (g1 * g1), d0[k] / (g0 * g0), 0.02 / (g1 * g1));
+        if (d1[k] > 0.02 && d1[k] < 0.98) {
+          EXPECT_NEAR(d1[k] / (g1 * g1), d0[k] / (g0 * g0), 0.02 / (g1 * g1));
+        }
       }
     }
   }

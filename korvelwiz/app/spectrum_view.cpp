@@ -40,7 +40,7 @@ double RunningSum(const Spectrum1024& in, Spectrum1024& out) {
 QColor DomainColour(int k) {
   static const std::array<QColor, 5> colours{QColor(0, 255, 255), QColor(255, 0, 0), QColor(255, 0, 255),
                                              QColor(255, 255, 0), QColor(255, 150, 0)};
-  return colours[static_cast<std::size_t>((k - 1) % 5)];
+  return colours[(k - 1) % 5];
 }
 
 BandGeometry Bands(int area_height, int spectra) {

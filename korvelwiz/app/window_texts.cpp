@@ -67,7 +67,7 @@ QString FitnessText(float fitness) { return WindowLocale().toString(static_cast<
 QString PaletteValueText(const Domain& d, int p) {
   const int n = ParamCount(d.type);
   const ParamInfo& info = Param(d.type, p - 1);
-  QString text = WindowLocale().toString(d.Values[static_cast<std::size_t>(SlotOfRow(p, n))], 'f', info.decimals);
+  QString text = WindowLocale().toString(d.Values[SlotOfRow(p, n)], 'f', info.decimals);
   if (p < n && !info.unit.empty()) text += QLatin1Char(' ') + QString::fromLatin1(info.unit.data(), static_cast<int>(info.unit.size()));
   return text;
 }
@@ -103,7 +103,7 @@ PaletteCommit CommitPaletteText(Tspcmf& exp, int row, const QString& text) {
       number = cell.left(cell.size() - unit.size() - 1);
     }
     if (ToNumber(number, value)) {
-      d.Values[static_cast<std::size_t>(at.param)] = value;
+      d.Values[at.param] = value;
       out.stored = true;
       out.cell = cell;
     }

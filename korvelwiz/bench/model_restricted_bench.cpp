@@ -14,7 +14,7 @@ Domain MakeDomain(DomainType type, std::initializer_list<double> values) {
   Domain d;
   d.type = type;
   int slot = 1;
-  for (double v : values) d.Values[static_cast<std::size_t>(slot++)] = v;
+  for (double v : values) d.Values[slot++] = v;
   d.Values[0] = 1.0;
   d.Switches[1] = d.Switches[2] = true;  // as in a fit
   return d;

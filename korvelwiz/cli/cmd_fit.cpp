@@ -73,7 +73,7 @@ std::string ValueAndError(const Domain& d, int row) {
 std::string DomainLines(const Tspcmf& e) {
   std::string out;
   for (int k = 1; k <= e.DomainCount; ++k) {
-    const Domain& d = e.Domains[static_cast<std::size_t>(k)];
+    const Domain& d = e.Domains[k];
     const int n = ParamCount(d.type);
     out += fmt::format("  domain {} {}:", k, TypeKeyword(d.type));
     for (int p = 1; p <= n; ++p) {
@@ -167,7 +167,7 @@ void RunErrors(const ErrorsOptions& o) {
                                    ok ? "succeeded" : "failed (errors from the grid steps)");
     for (int a = 1; a <= ws->np; ++a) {
       const ErrorParam& p = ws->param(a);
-      const Domain& d = e.Domains[static_cast<std::size_t>(p.domain)];
+      const Domain& d = e.Domains[p.domain];
       const int n = ParamCount(d.type);
       const ParamInfo& info = Param(d.type, p.row - 1);
       // The weight row is analysed as the conditional weight; its error is
@@ -175,9 +175,9 @@ void RunErrors(const ErrorsOptions& o) {
       params.push_back({{"domain", p.domain},
                         {"row", p.row},
                         {"name", std::string(info.name)},
-                        {"value", d.Values[static_cast<std::size_t>(SlotOfRow(p.row, n))]},
-                        {"error", d.Errors[static_cast<std::size_t>(p.row)]},
-                        {"kept", ws->second_pass ? d.ErrorKept[static_cast<std::size_t>(p.row)] : true}});
+                        {"value", d.Values[SlotOfRow(p.row, n)]},
+                        {"error", d.Errors[p.row]},
+                        {"kept", ws->second_pass ? d.ErrorKept[p.row] : true}});
       text += fmt::format("  {:>2}  domain {} {:<4} {} {}\n", a, p.domain, std::string(info.name),
                           ValueAndError(d, p.row), info.unit);
       nlohmann::json row = nlohmann::json::array();
@@ -189,7 +189,7 @@ void RunErrors(const ErrorsOptions& o) {
     if (e.DomainCount > 1) {
       text += "  weights:";
       for (int k = 1; k <= e.DomainCount; ++k) {
-        const Domain& d = e.Domains[static_cast<std::size_t>(k)];
+        const Domain& d = e.Domains[k];
         const int n = ParamCount(d.type);
         text += fmt::format(" d{}={}", k, ValueAndError(d, n));
       }

@@ -54,12 +54,12 @@ void ShowSaveProgress(SavePhase phase, int done, int total, void*) {
 std::string DomainSummary(const Tspcmf& e) {
   std::string out;
   for (int k = 1; k <= e.DomainCount; ++k) {
-    const Domain& d = e.Domains[static_cast<std::size_t>(k)];
+    const Domain& d = e.Domains[k];
     const int n = ParamCount(d.type);
     out += fmt::format("  domain {} {}:", k, TypeKeyword(d.type));
     for (int p = 1; p <= n; ++p) {
       const ParamInfo& info = Param(d.type, p - 1);
-      out += fmt::format(" {}={:.{}f}", info.name, d.Values[static_cast<std::size_t>(SlotOfRow(p, n))], info.decimals);
+      out += fmt::format(" {}={:.{}f}", info.name, d.Values[SlotOfRow(p, n)], info.decimals);
       if (!info.unit.empty()) out += fmt::format(" {}", info.unit);
     }
     out += "\n";

@@ -59,18 +59,18 @@ void RunSynth(const SynthOptions& o) {
   for (int i = 1; i <= project->ExperimentCount; ++i) {
     Tvrecica w = WorkingCopy(*project, i);
     for (int s = 1; s <= w.exp.SpectrumCount; ++s) {
-      w.exp.Spectra[static_cast<std::size_t>(s)].NoiseWeight = 1.0;
-      for (int l = 1; l <= kPoints; ++l) buf->ExpRaw[static_cast<std::size_t>(s)][static_cast<std::size_t>(l)] = std::sin(0.01 * l);
+      w.exp.Spectra[s].NoiseWeight = 1.0;
+      for (int l = 1; l <= kPoints; ++l) buf->ExpRaw[s][l] = std::sin(0.01 * l);
     }
     ParamVec v{};
     CollectParamVector(w.exp, v);
     SimulateExperiment(w, v, *buf);
     for (int s = 1; s <= w.exp.SpectrumCount; ++s) {
-      const Tspcsf& sp = w.exp.Spectra[static_cast<std::size_t>(s)];
+      const Tspcsf& sp = w.exp.Spectra[s];
       if (!written.insert(sp.FileName).second) continue;  // shared by an earlier experiment
-      const Spectrum1024& sim = buf->SimTotal[static_cast<std::size_t>(s)];
+      const Spectrum1024& sim = buf->SimTotal[s];
       double M = 0;
-      for (int l = 1; l <= kPoints; ++l) M = std::fmax(M, std::fabs(sim[static_cast<std::size_t>(l)]));
+      for (int l = 1; l <= kPoints; ++l) M = std::fmax(M, std::fabs(sim[l]));
       if (!(M > 0))
         throw std::runtime_error(fmt::format("{}: experiment {} cannot be simulated with its values",
                                              o.project, i));
@@ -80,10 +80,10 @@ void RunSynth(const SynthOptions& o) {
         const double x = (l - 1) / 1023.0;
         // In arbitrary spectrometer units, so that integer formats keep
         // their resolution; the loader normalises anyway.
-        values[static_cast<std::size_t>(l - 1)] =
-            kScale * (sim[static_cast<std::size_t>(l)] / M + o.baseline * (1.0 - 0.5 * x) +
+        values[l - 1] =
+            kScale * (sim[l] / M + o.baseline * (1.0 - 0.5 * x) +
                       o.noise * noise.Next());
-        field[static_cast<std::size_t>(l - 1)] = sp.CenterField + sp.Sweep * (l - 512.5) / 1023.0;
+        field[l - 1] = sp.CenterField + sp.Sweep * (l - 512.5) / 1023.0;
       }
       const std::string path = project->ProjectDir + sp.FileName;
       WriteSpectrumFile(path, values, field);

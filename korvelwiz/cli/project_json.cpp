@@ -16,7 +16,7 @@ nlohmann::json ProjectJson(const Project& project, bool with_errors) {
     const Tspcmf& e = project.Experiment(i);
     nlohmann::json spectra = nlohmann::json::array();
     for (int s = 1; s <= e.SpectrumCount; ++s) {
-      const Tspcsf& sp = e.Spectra[static_cast<std::size_t>(s)];
+      const Tspcsf& sp = e.Spectra[s];
       spectra.push_back({{"file", sp.FileName},
                          {"frequency", sp.Frequency},
                          {"center_field", sp.CenterField},
@@ -29,17 +29,17 @@ nlohmann::json ProjectJson(const Project& project, bool with_errors) {
     }
     nlohmann::json domains = nlohmann::json::array();
     for (int k = 1; k <= e.DomainCount; ++k) {
-      const Domain& d = e.Domains[static_cast<std::size_t>(k)];
+      const Domain& d = e.Domains[k];
       const int n = ParamCount(d.type);
       nlohmann::json values = nlohmann::json::array();
-      for (int p = 1; p <= n - 1; ++p) values.push_back(d.Values[static_cast<std::size_t>(p)]);
+      for (int p = 1; p <= n - 1; ++p) values.push_back(d.Values[p]);
       nlohmann::json dom = {{"type", std::string(TypeKeyword(d.type))},
                             {"group_code", d.GroupCode},
                             {"weight", d.Values[0]},
                             {"values", values}};
       if (with_errors) {
         nlohmann::json errors = nlohmann::json::array();
-        for (int p = 1; p <= n; ++p) errors.push_back(d.Errors[static_cast<std::size_t>(p)]);
+        for (int p = 1; p <= n; ++p) errors.push_back(d.Errors[p]);
         dom["errors"] = errors;
       }
       domains.push_back(dom);
@@ -64,11 +64,11 @@ std::string ProjectTable(const Project& project) {
     std::string sn;
     for (int s = 1; s <= e.SpectrumCount; ++s) {
       if (s > 1) sn += ",";
-      sn += fmt::format("{}", SignalToNoise(e.Spectra[static_cast<std::size_t>(s)]));
+      sn += fmt::format("{}", SignalToNoise(e.Spectra[s]));
     }
     std::string doms;
     for (int k = 1; k <= e.DomainCount; ++k) {
-      const Domain& d = e.Domains[static_cast<std::size_t>(k)];
+      const Domain& d = e.Domains[k];
       if (k > 1) doms += "  ";
       doms += fmt::format("{} {:.3f}", TypeKeyword(d.type), d.Values[0]);
     }

@@ -14,9 +14,9 @@ namespace korvel::testing {
 
 // Limits and grid of one parameter of one type (table index from 0).
 inline void SetLimits(ProjectSettings& s, DomainType t, int index, double lo, double hi, double grid) {
-  s.LimitMin[t][static_cast<std::size_t>(index)] = lo;
-  s.LimitMax[t][static_cast<std::size_t>(index)] = hi;
-  s.Grid[t][static_cast<std::size_t>(index)] = grid;
+  s.LimitMin[t][index] = lo;
+  s.LimitMax[t][index] = hi;
+  s.Grid[t][index] = grid;
 }
 
 inline ProjectSettings FitSettings() {

@@ -22,7 +22,7 @@ inline void FakeShow(Session& s, int i) {
   const Tspcmf& e = s.project.Experiment(i);
   for (int j = 1; j <= e.SpectrumCount; ++j)
     for (int l = 1; l <= kPoints; ++l)
-      s.buffers->ExpRaw[static_cast<std::size_t>(j)][static_cast<std::size_t>(l)] = KnownPoint(i, j, l);
+      s.buffers->ExpRaw[j][l] = KnownPoint(i, j, l);
 }
 
 inline void FillSettings(ProjectSettings& s) {
@@ -76,9 +76,9 @@ inline Domain MakeDomain(DomainType type, double first_value, double weight) {
   Domain d;
   d.type = type;
   const int n = ParamCount(type);
-  for (int slot = 1; slot < n; ++slot) d.Values[static_cast<std::size_t>(slot)] = first_value + 0.5 * (slot - 1);
+  for (int slot = 1; slot < n; ++slot) d.Values[slot] = first_value + 0.5 * (slot - 1);
   d.Values[0] = weight;
-  for (int p = 1; p <= n; ++p) d.Switches[static_cast<std::size_t>(p)] = p % 2 == 1;
+  for (int p = 1; p <= n; ++p) d.Switches[p] = p % 2 == 1;
   return d;
 }
 

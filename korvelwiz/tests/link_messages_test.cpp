@@ -154,7 +154,7 @@ TEST(LinkMessages, SpectraMessagesCarryTheQuarterNamedByTheirNumber) {
     ASSERT_EQ(values.size(), 256u) << "m = " << c.m;
     for (int k = 0; k < 256; ++k) {
       const int l = 256 * c.quarter + k + 1;
-      EXPECT_NEAR(ParseReal(values[static_cast<std::size_t>(k)]), KnownPoint(2, c.spectrum, l), 1e-9)
+      EXPECT_NEAR(ParseReal(values[k]), KnownPoint(2, c.spectrum, l), 1e-9)
           << "m = " << c.m << ", point " << l;
     }
   }

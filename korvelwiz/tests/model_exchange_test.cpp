@@ -102,11 +102,11 @@ class ExchangeModels : public ModelTest {
 // Half width at half height (points) of the single absorption line of
 // |A| around its deepest point, by linear interpolation.
 double HalfWidth(const common::OneBased<double, 1024>& A, int centre) {
-  const double half = A[static_cast<std::size_t>(centre)] / 2;
+  const double half = A[centre] / 2;
   auto edge = [&](int dir) {
     int l = centre;
-    while (A[static_cast<std::size_t>(l + dir)] < half) l += dir;
-    const double a0 = A[static_cast<std::size_t>(l)], a1 = A[static_cast<std::size_t>(l + dir)];
+    while (A[l + dir] < half) l += dir;
+    const double a0 = A[l], a1 = A[l + dir];
     return l + dir * (a0 - half) / (a0 - a1);
   };
   return (edge(1) - edge(-1)) / 2;
@@ -192,7 +192,7 @@ TEST_F(ExchangeModels, ASingularSystemContributesNothingAndGivesOneDiagnosticPer
   const auto lines = common::ReadTextLines(DiagnosticFile().string());
   ASSERT_EQ(lines.size(), 8u);
   EXPECT_EQ(lines[0], "Singular matrix detected during GaussJ in STDCalc calculation");
-  for (int i = 1; i <= 6; ++i) EXPECT_EQ(lines[static_cast<std::size_t>(i)].size(), 12u) << i;
+  for (int i = 1; i <= 6; ++i) EXPECT_EQ(lines[i].size(), 12u) << i;
   EXPECT_EQ(lines[7], "");
 
   // Within the same engine call the first model call's record stays,

@@ -30,7 +30,7 @@ Domain OrderDomain(DomainType type, const OrderParams& p) {
   Domain d;
   d.type = type;
   const double v[] = {p.g1, p.g2, p.th, p.fi, p.PoA, p.PoB, p.PoC, p.tc, p.W, p.pa, p.pg};
-  for (int k = 0; k < 11; ++k) d.Values[static_cast<std::size_t>(k + 1)] = v[k];
+  for (int k = 0; k < 11; ++k) d.Values[k + 1] = v[k];
   d.Values[0] = 1.0;
   return d;
 }
@@ -45,7 +45,7 @@ class OrderingModels : public ModelTest {
   }
 
   PointPositions Cell(int i, int j) const {
-    return buf->scratch.ordering.cells[static_cast<std::size_t>(i)][static_cast<std::size_t>(j)];
+    return buf->scratch.ordering.cells[i][j];
   }
 };
 

@@ -55,7 +55,7 @@ class MemModel : public ModelTest {
   }
 
   const common::OneBased<double, 1024>& Histogram(int line) const {
-    return buf->scratch.powder.histogram[static_cast<std::size_t>(line)];
+    return buf->scratch.powder.histogram[line];
   }
 };
 

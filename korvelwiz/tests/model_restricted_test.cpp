@@ -29,7 +29,7 @@ Domain MesDomain(const MesParams& p) {
   Domain d;
   d.type = kMes;
   const double v[] = {p.g1, p.g2, p.th, p.fi, p.th0, p.fi0, p.tc, p.W, p.pa, p.pr};
-  for (int k = 0; k < 10; ++k) d.Values[static_cast<std::size_t>(k + 1)] = v[k];
+  for (int k = 0; k < 10; ++k) d.Values[k + 1] = v[k];
   d.Values[0] = 1.0;
   return d;
 }
@@ -42,7 +42,7 @@ Domain PsdDomain(const PsdParams& p) {
   Domain d;
   d.type = kPsd;
   const double v[] = {p.pt, p.th0, p.fi0, p.Dr, p.W, p.pa, p.pr};
-  for (int k = 0; k < 7; ++k) d.Values[static_cast<std::size_t>(k + 1)] = v[k];
+  for (int k = 0; k < 7; ++k) d.Values[k + 1] = v[k];
   d.Values[0] = 1.0;
   return d;
 }
@@ -308,12 +308,12 @@ TEST_F(RestrictedModels, PsdWithTheStrongestAveragingDrawsThreeSharpLines) {
   p.fi0 = 3.141592653589793;
   const Spectrum1024 s = Draw(PsdDomain(p));
   const LineHistograms& h = Histograms();
-  for (int m = 0; m < 3; ++m) EXPECT_EQ(NonZeroBins(h.line[static_cast<std::size_t>(m)]), 1) << m;
+  for (int m = 0; m < 3; ++m) EXPECT_EQ(NonZeroBins(h.line[m]), 1) << m;
   // Equally spaced by the isotropic coupling.
   int at[3] = {};
   for (int m = 0; m < 3; ++m)
     for (int q = 1; q <= 1024; ++q)
-      if (h.line[static_cast<std::size_t>(m)][q] != 0) at[m] = q;
+      if (h.line[m][q] != 0) at[m] = q;
   EXPECT_LT(at[0], at[1]);
   EXPECT_LE(std::abs((at[1] - at[0]) - (at[2] - at[1])), 1);
   const double aiso_points = 2.002323 * (6.2 + 5.9 + 33.5) / 3 / 2.006 / Constants().delta;

@@ -75,7 +75,7 @@ std::unique_ptr<Project> RichProject() {
     Tspcmf& e = p->Experiment(i);
     e.SpectrumCount = 1 + (i - 1) % kMaxSpectra;
     for (int j = 1; j <= e.SpectrumCount; ++j) {
-      Tspcsf& sp = e.Spectra[static_cast<std::size_t>(j)];
+      Tspcsf& sp = e.Spectra[j];
       sp.FileName = "s" + std::to_string(i) + "_" + std::to_string(j) + ".dat";
       sp.CenterField = 3300 + 12.3456 * j;
       sp.Sweep = 100 + 0.125 * i;
@@ -86,14 +86,14 @@ std::unique_ptr<Project> RichProject() {
     // One type per experiment (all nine over the project), one to five domains.
     e.DomainCount = 1 + (i - 1) % kMaxDomains;
     for (int k = 1; k <= e.DomainCount; ++k) {
-      Domain& d = e.Domains[static_cast<std::size_t>(k)];
+      Domain& d = e.Domains[k];
       d.type = static_cast<DomainType>((i - 1 + k - 1) % kDomainTypeCount);
       d.GroupCode = static_cast<std::uint8_t>(k % 3);
       const int n = ParamCount(d.type);
       for (int slot = 1; slot <= n - 1; ++slot)
-        d.Values[static_cast<std::size_t>(slot)] = (slot % 2 ? 1 : -1) * (0.123456789 * slot + 0.01 * k);
+        d.Values[slot] = (slot % 2 ? 1 : -1) * (0.123456789 * slot + 0.01 * k);
       d.Values[0] = kWeights[e.DomainCount - 1][k - 1];
-      for (int row = 1; row <= n; ++row) d.Switches[static_cast<std::size_t>(row)] = (row + k) % 2 == 0;
+      for (int row = 1; row <= n; ++row) d.Switches[row] = (row + k) % 2 == 0;
     }
     AbsoluteToConditional(e);
     ForceLastWeightSwitchOff(e);
@@ -156,8 +156,8 @@ void ExpectSameRecords(const Project& want, const Project& got) {
     ConditionalToAbsolute(y);
     ASSERT_EQ(y.SpectrumCount, x.SpectrumCount);
     for (int j = 1; j <= x.SpectrumCount; ++j) {
-      const Tspcsf& u = x.Spectra[static_cast<std::size_t>(j)];
-      const Tspcsf& v = y.Spectra[static_cast<std::size_t>(j)];
+      const Tspcsf& u = x.Spectra[j];
+      const Tspcsf& v = y.Spectra[j];
       EXPECT_EQ(v.FileName, u.FileName);
       EXPECT_NEAR(v.CenterField, u.CenterField, WrittenTolerance(3));
       EXPECT_NEAR(v.Sweep, u.Sweep, WrittenTolerance(2));
@@ -166,15 +166,15 @@ void ExpectSameRecords(const Project& want, const Project& got) {
     }
     ASSERT_EQ(y.DomainCount, x.DomainCount);
     for (int k = 1; k <= x.DomainCount; ++k) {
-      const Domain& u = x.Domains[static_cast<std::size_t>(k)];
-      const Domain& v = y.Domains[static_cast<std::size_t>(k)];
+      const Domain& u = x.Domains[k];
+      const Domain& v = y.Domains[k];
       ASSERT_EQ(v.type, u.type);
       EXPECT_EQ(v.GroupCode, u.GroupCode);
       const int n = ParamCount(u.type);
       for (int row = 1; row <= n; ++row) {
         const auto slot = static_cast<std::size_t>(SlotOfRow(row, n));
         EXPECT_NEAR(v.Values[slot], u.Values[slot], WrittenTolerance(Param(u.type, row - 1).decimals)) << "row " << row;
-        EXPECT_EQ(v.Switches[static_cast<std::size_t>(row)], u.Switches[static_cast<std::size_t>(row)]) << "row " << row;
+        EXPECT_EQ(v.Switches[row], u.Switches[row]) << "row " << row;
       }
     }
     EXPECT_EQ(y.GroupNumber, x.GroupNumber);
@@ -277,8 +277,8 @@ TEST_F(MtpWriter, WrittenProjectReadsBackToTheSameRecords) {
   for (int i = 1; i <= read->ExperimentCount; ++i) {
     read->Experiment(i).Fitness = original->Experiment(i).Fitness;
     for (int j = 1; j <= kMaxSpectra; ++j)
-      read->Experiment(i).Spectra[static_cast<std::size_t>(j)].NoiseWeight =
-          original->Experiment(i).Spectra[static_cast<std::size_t>(j)].NoiseWeight;
+      read->Experiment(i).Spectra[j].NoiseWeight =
+          original->Experiment(i).Spectra[j].NoiseWeight;
   }
   SelectAllForSave(*read);
   const std::string second = Path("second.mtp");

@@ -61,7 +61,7 @@ TEST(OrderTable, CheckRowsAgreeToSixDecimals) {
                            {10, 0.723195, 0.531265},  {25, 0.882498, 0.764266}, {50, 0.946692, 0.892728},
                            {75, 0.965362, 0.930597},  {100, 0.974300, 0.948555}};
   for (const CheckRow& r : rows) {
-    const OrderRow& row = OrderTable()[static_cast<std::size_t>(r.k)];
+    const OrderRow& row = OrderTable()[r.k];
     EXPECT_NEAR(row.F, r.F, kRowTolerance) << "x = " << row.x;
     EXPECT_NEAR(row.G, r.G, kRowTolerance) << "x = " << row.x;
   }
@@ -69,7 +69,7 @@ TEST(OrderTable, CheckRowsAgreeToSixDecimals) {
 
 TEST(OrderTable, EveryRowHoldsBothMeansToFullDoublePrecision) {
   for (int k = 0; k < kOrderRows; ++k) {
-    const OrderRow& row = OrderTable()[static_cast<std::size_t>(k)];
+    const OrderRow& row = OrderTable()[k];
     EXPECT_DOUBLE_EQ(row.x, 0.2 * k);
     EXPECT_NEAR(row.F, PlanarMeanByBessel(row.x), kFullPrecision) << "k = " << k;
     EXPECT_NEAR(row.G, SphericalMeanByQuadrature(row.x), kFullPrecision) << "k = " << k;
@@ -80,7 +80,7 @@ TEST(OrderTable, EveryRowHoldsBothMeansToFullDoublePrecision) {
 
 TEST(OrderLookup, PassesThroughEveryTabulatedValue) {
   for (int k = 0; k < kOrderRows; ++k) {
-    const OrderRow& row = OrderTable()[static_cast<std::size_t>(k)];
+    const OrderRow& row = OrderTable()[k];
     EXPECT_NEAR(Lookup(OrderColumn::kF, row.x), row.F, kAtARow) << "k = " << k;
     EXPECT_NEAR(Lookup(OrderColumn::kG, row.x), row.G, kAtARow) << "k = " << k;
   }
@@ -133,8 +133,8 @@ TEST(OrderLambda, IsTheFirstRowWhoseSphericalMeanReachesP) {
   for (double P : {0.34, 0.5, 0.7, 0.9}) {
     const double lambda = OrderLambda(P);
     const int k = static_cast<int>(std::lround(lambda / 0.2));
-    EXPECT_GE(OrderTable()[static_cast<std::size_t>(k)].G, P);
+    EXPECT_GE(OrderTable()[k].G, P);
     ASSERT_GE(k, 1);
-    EXPECT_LT(OrderTable()[static_cast<std::size_t>(k - 1)].G, P);
+    EXPECT_LT(OrderTable()[k - 1].G, P);
   }
 }

@@ -52,12 +52,12 @@ TEST_F(ExampleCopy, TwoThreadsSimulateEveryModelAsOneThreadDoes) {
   reference.emplace_back();
   for (int i = 1; i <= count; ++i) {
     loaded.push_back(MakeSimBuffers());
-    ShowExperiment(session->project, i, *loaded.back(), works[static_cast<std::size_t>(i)]);
+    ShowExperiment(session->project, i, *loaded.back(), works[i]);
     reference.push_back(MakeSimBuffers());
     *reference.back() = *loaded.back();
-    Tvrecica w = works[static_cast<std::size_t>(i)];
+    Tvrecica w = works[i];
     CollectParamVector(w.exp, reference.back()->ParamVector);
-    fitness[static_cast<std::size_t>(i)] = SimulateExperiment(w, reference.back()->ParamVector, *reference.back());
+    fitness[i] = SimulateExperiment(w, reference.back()->ParamVector, *reference.back());
   }
   // Two threads, each with buffers of its own, take turns over the odd and
   // the even experiments, three rounds each.
@@ -131,8 +131,8 @@ TEST_F(ExampleCopy, SavingAfterAFitKeepsTheFittedChiSquare) {
     const float saved = session->project.Experiment(i).Fitness;
     // The alignment may still move a spectrum by a point when that is
     // better; it never makes the fit worse.
-    EXPECT_LE(saved, fits[static_cast<std::size_t>(i - 1)].fitness * (1 + 1e-4)) << "experiment " << i;
-    EXPECT_GE(saved, fits[static_cast<std::size_t>(i - 1)].fitness * 0.99) << "experiment " << i;
+    EXPECT_LE(saved, fits[i - 1].fitness * (1 + 1e-4)) << "experiment " << i;
+    EXPECT_GE(saved, fits[i - 1].fitness * 0.99) << "experiment " << i;
   }
 }
 

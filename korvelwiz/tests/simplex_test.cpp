@@ -11,7 +11,7 @@ namespace {
 SearchSpace Box(int n, double lo, double hi, double step) {
   SearchSpace s;
   s.count = n;
-  for (int i = 0; i < n; ++i) s.items[static_cast<std::size_t>(i)] = {0, i + 1, 0.0, lo, hi, step};
+  for (int i = 0; i < n; ++i) s.items[i] = {0, i + 1, 0.0, lo, hi, step};
   return s;
 }
 

@@ -70,7 +70,7 @@ TEST(RealSpectrometerFiles, LoadIntoTheEngineBuffersWithTheirAxes) {
   EXPECT_DOUBLE_EQ(buf->ExpFieldAxis[2][1], 3505.0);
   EXPECT_DOUBLE_EQ(buf->ExpFieldAxis[2][1024], 3515.0);
   for (int j = 1; j <= 2; ++j) {
-    const Tspcsf& s = work.exp.Spectra[static_cast<std::size_t>(j)];
+    const Tspcsf& s = work.exp.Spectra[j];
     EXPECT_GT(s.NoiseWeight, 0) << j;
     EXPECT_LE(s.PeakLeft, s.IntegralPeak) << j;
     EXPECT_GE(s.PeakRight, s.IntegralPeak) << j;

@@ -49,7 +49,7 @@ class Loader : public ::testing::Test {
   }
 
   void Use(int j, const std::string& name) {
-    work_.exp.Spectra[static_cast<std::size_t>(j)].FileName = name;
+    work_.exp.Spectra[j].FileName = name;
     if (j > work_.exp.SpectrumCount) work_.exp.SpectrumCount = j;
   }
 
@@ -104,7 +104,7 @@ TEST_F(Loader, ShortAndLongFilesAreBroughtTo1024Points) {
     LoadSpectrum(work_, 1, *buf_, Dir());
     EXPECT_DOUBLE_EQ(buf_->ExpFieldAxis[1][1], 3300) << n;
     if (n <= 1024) {
-      EXPECT_DOUBLE_EQ(buf_->ExpFieldAxis[1][static_cast<std::size_t>(n)], 3400) << n;
+      EXPECT_DOUBLE_EQ(buf_->ExpFieldAxis[1][n], 3400) << n;
       EXPECT_EQ(buf_->ExpFieldAxis[1][1024], n == 1024 ? 3400 : 0) << n;
     } else {
       EXPECT_DOUBLE_EQ(buf_->ExpFieldAxis[1][1024], 3400) << n;

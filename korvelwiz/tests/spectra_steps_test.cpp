@@ -30,7 +30,7 @@ TEST_P(Resampling, KeepsTheEndsAndALinearRampStaysLinear) {
   // Point k lies at x = (k - 1)(N - 1)/1023 of the file, counted from 0.
   for (int k = 1; k <= kPoints; ++k) {
     const double x = (k - 1) * static_cast<double>(n - 1) / 1023.0;
-    EXPECT_NEAR(out[static_cast<std::size_t>(k)], -3.0 + 0.5 * x, 1e-9) << "point " << k;
+    EXPECT_NEAR(out[k], -3.0 + 0.5 * x, 1e-9) << "point " << k;
   }
 }
 
@@ -43,11 +43,11 @@ INSTANTIATE_TEST_SUITE_P(Lengths, Resampling,
 TEST(Resampling1024, LeavesA1024PointFileExactlyAsRead) {
   std::vector<double> a(kPoints);
   for (int k = 0; k < kPoints; ++k)
-    a[static_cast<std::size_t>(k)] = std::sin(0.37 * k) * 1e3 + 1.0 / 3.0;
+    a[k] = std::sin(0.37 * k) * 1e3 + 1.0 / 3.0;
   Spectrum1024 out;
   ResampleTo1024(a, out);
   for (int k = 1; k <= kPoints; ++k)
-    ASSERT_EQ(out[static_cast<std::size_t>(k)], a[static_cast<std::size_t>(k - 1)]);
+    ASSERT_EQ(out[k], a[k - 1]);
 }
 
 TEST(Resampling1024, StretchesA512PointFileWithMidpointsBetweenNeighbours) {
@@ -62,8 +62,8 @@ TEST(Resampling1024, StretchesA512PointFileWithMidpointsBetweenNeighbours) {
     const double x = (k - 1) * 511.0 / 1023.0;
     const auto i = static_cast<std::size_t>(x);
     const double lo = std::min(a[i], a[i + 1]), hi = std::max(a[i], a[i + 1]);
-    EXPECT_GE(out[static_cast<std::size_t>(k)], lo - kTight);
-    EXPECT_LE(out[static_cast<std::size_t>(k)], hi + kTight);
+    EXPECT_GE(out[k], lo - kTight);
+    EXPECT_LE(out[k], hi + kTight);
   }
 }
 
@@ -88,7 +88,7 @@ TEST(NoiseTable, IsSymmetricAroundZeroWithTheGivenUpperHalf) {
   EXPECT_EQ(t[99], 159);
   EXPECT_EQ(t[100], 200);
   for (int i = 0; i <= 100; ++i)
-    EXPECT_EQ(t[static_cast<std::size_t>(100 - i)], -t[static_cast<std::size_t>(i)]);
+    EXPECT_EQ(t[100 - i], -t[i]);
 }
 
 TEST(SyntheticNoise, DrawsTableEntriesScaledByTheAmplitude) {
@@ -98,10 +98,10 @@ TEST(SyntheticNoise, DrawsTableEntriesScaledByTheAmplitude) {
   const auto& t = NoiseTable();
   bool varied = false;
   for (int k = 1; k <= kPoints; ++k) {
-    const double entry = y[static_cast<std::size_t>(k)] * 100 / 0.5;
+    const double entry = y[k] * 100 / 0.5;
     EXPECT_NE(std::find(t.begin(), t.end(), static_cast<int>(std::lround(entry))), t.end());
     EXPECT_NEAR(entry, std::round(entry), 1e-9);
-    varied = varied || y[static_cast<std::size_t>(k)] != y[1];
+    varied = varied || y[k] != y[1];
   }
   EXPECT_TRUE(varied);
 }
@@ -116,15 +116,15 @@ TEST(NoiseLevel, OfAQuadraticPlusKnownNoiseIsThatNoisesMeanSquare) {
   Spectrum1024 y;
   for (int k = 1; k <= kPoints; ++k) {
     const double x = k;
-    y[static_cast<std::size_t>(k)] =
+    y[k] =
         0.2 - 1e-3 * x + 3e-7 * x * x + std::sin(x / 40.0);  // middle: anything
   }
   for (int k = 1; k <= 100; ++k) {
     const double low = 0.2 - 1e-3 * k + 4e-6 * k * k;
     const double high = -0.5 + 2e-3 * k - 1e-5 * k * k;
     const double noise = k <= 96 ? e * kThueMorse[(k - 1) % 8] : 0.0;
-    y[static_cast<std::size_t>(k)] = low + noise;
-    y[static_cast<std::size_t>(kPoints + 1 - k)] = high - noise;
+    y[k] = low + noise;
+    y[kPoints + 1 - k] = high - noise;
   }
   // 96 noisy points at each end: (96 e^2 + 96 e^2) / 200.
   EXPECT_NEAR(NoiseLevel(y), 0.96 * e * e, 1e-15);
@@ -132,7 +132,7 @@ TEST(NoiseLevel, OfAQuadraticPlusKnownNoiseIsThatNoisesMeanSquare) {
 
 TEST(NoiseLevel, OfAnExactQuadraticIsZero) {
   Spectrum1024 y;
-  for (int k = 1; k <= kPoints; ++k) y[static_cast<std::size_t>(k)] = 1e-6 * k * k - 0.3 * k + 2;
+  for (int k = 1; k <= kPoints; ++k) y[k] = 1e-6 * k * k - 0.3 * k + 2;
   EXPECT_NEAR(NoiseLevel(y), 0.0, 1e-18);
 }
 
@@ -150,15 +150,15 @@ double LorentzDerivative(double k, double c, double w) {
 TEST(IntegralBaseline, RemovesAConstantLevelAddedToTheDerivative) {
   Spectrum1024 line, shifted, p1, p2;
   for (int k = 1; k <= kPoints; ++k) {
-    line[static_cast<std::size_t>(k)] = LorentzDerivative(k, 480, 25);
-    shifted[static_cast<std::size_t>(k)] = line[static_cast<std::size_t>(k)] + 0.0625;
+    line[k] = LorentzDerivative(k, 480, 25);
+    shifted[k] = line[k] + 0.0625;
   }
   IntegralBaseline(line, p1);
   IntegralBaseline(shifted, p2);
   // The correction is linear in y and takes a constant away entirely.
   for (int k = 1; k <= kPoints; ++k) {
-    ASSERT_NEAR(shifted[static_cast<std::size_t>(k)], line[static_cast<std::size_t>(k)], kDerivative) << k;
-    ASSERT_NEAR(p2[static_cast<std::size_t>(k)], p1[static_cast<std::size_t>(k)], kIntegral) << k;
+    ASSERT_NEAR(shifted[k], line[k], kDerivative) << k;
+    ASSERT_NEAR(p2[k], p1[k], kIntegral) << k;
   }
 }
 
@@ -167,8 +167,8 @@ TEST(IntegralBaseline, TakesAConstantDerivativeToZero) {
   y.fill(-0.4);
   IntegralBaseline(y, p);
   for (int k = 1; k <= kPoints; ++k) {
-    ASSERT_NEAR(y[static_cast<std::size_t>(k)], 0.0, kDerivative);
-    ASSERT_NEAR(p[static_cast<std::size_t>(k)], 0.0, kIntegral);
+    ASSERT_NEAR(y[k], 0.0, kDerivative);
+    ASSERT_NEAR(p[k], 0.0, kIntegral);
   }
 }
 
@@ -176,7 +176,7 @@ Spectrum1024 Peaks(std::initializer_list<std::pair<double, double>> centre_heigh
   Spectrum1024 p{};
   for (int k = 1; k <= kPoints; ++k)
     for (auto [c, h] : centre_height)
-      p[static_cast<std::size_t>(k)] += h * std::exp(-std::pow((k - c) / width, 2));
+      p[k] += h * std::exp(-std::pow((k - c) / width, 2));
   return p;
 }
 

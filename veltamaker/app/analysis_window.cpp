@@ -86,7 +86,7 @@ void AnalysisWindow::ReadSettings() {
       move(ini->Left.value_or(g.x()), ini->Top.value_or(g.y()));
       resize(ini->Width.value_or(width()), ini->Height.value_or(height()));
       for (int i = 0; i < 5; ++i)
-        if (const auto fraction = ini->TrackBars[static_cast<std::size_t>(i)])
+        if (const auto fraction = ini->TrackBars[i])
           sigma_bars_[i]->setValue(static_cast<int>(std::lround(*fraction * 200)));
       if (ini->PlotsPageIndex && *ini->PlotsPageIndex >= 0 && *ini->PlotsPageIndex < page_control2_->count())
         page_control2_->setCurrentIndex(*ini->PlotsPageIndex);
@@ -108,7 +108,7 @@ void AnalysisWindow::WriteSettings() {
   values.Left = x();
   values.Height = height();
   values.Width = width();
-  for (int i = 0; i < 5; ++i) values.SigmaPositions[static_cast<std::size_t>(i)] = sigma_bars_[i]->value();
+  for (int i = 0; i < 5; ++i) values.SigmaPositions[i] = sigma_bars_[i]->value();
   values.PlotsPageIndex = page_control2_->currentIndex();
   values.AutomaticWc = automatic_wc_->isChecked();
   values.PlottingAvg = PlottingOption();
@@ -232,7 +232,7 @@ void AnalysisWindow::SyncControls() {
   }
   level_label_->setText(QString::fromStdString(DensityLevelLabel(s)));
   dens_min_->setText(QString::fromStdString(s.MinDensityText));
-  for (int i = 0; i < 5; ++i) sigma_bars_[i]->setValue(s.SigmaPositions[static_cast<std::size_t>(i)]);
+  for (int i = 0; i < 5; ++i) sigma_bars_[i]->setValue(s.SigmaPositions[i]);
   const AnalysisState& state = *session_.State;
   debug_texts_[0]->setText(QString::fromStdString(state.Chi2MinText));
   debug_texts_[1]->setText(QString::fromStdString(state.Chi2SigmaText));

@@ -270,7 +270,7 @@ QWidget* AnalysisWindow::BuildDebugPage() {
     sigma_bars_[i] = new QSlider(Qt::Horizontal, page);
     sigma_bars_[i]->setObjectName(QString("TrackBar%1").arg(i + 1));
     sigma_bars_[i]->setRange(0, 20);
-    sigma_bars_[i]->setValue(session_.State->Settings.SigmaPositions[static_cast<std::size_t>(i)]);
+    sigma_bars_[i]->setValue(session_.State->Settings.SigmaPositions[i]);
     sigma_labels_[i] = new QLabel(QString::fromStdString(SigmaLabel(sigma_bars_[i]->value())), page);
     sigma_labels_[i]->setObjectName(QString("LSigma%1").arg(i + 1));
     connect(sigma_bars_[i], &QSlider::valueChanged, this,

@@ -88,8 +88,8 @@ QChart* MakeChi2Chart(const AnalysisState& state) {
   QList<qreal> values;
   double max = 0;
   for (int i = 0; i < kHistogramBins; ++i) {
-    categories << QString::number(state.Histogram.Centre[static_cast<std::size_t>(i)], 'f', 1);
-    values << state.Histogram.Count[static_cast<std::size_t>(i)];
+    categories << QString::number(state.Histogram.Centre[i], 'f', 1);
+    values << state.Histogram.Count[i];
     max = std::max(max, static_cast<double>(values.back()));
   }
   QChart* chart = Bars("Distribution of chi-squares", "solutions", SparseLabels(categories, 5), values,

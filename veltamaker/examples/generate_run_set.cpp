@@ -23,7 +23,7 @@ int main(int argc, char** argv) {
         std::cerr << "velta_generate_run_set: a weight is a number between 0 and 1: " << argv[2 + i] << "\n";
         return 2;
       }
-      plan.clusters[static_cast<std::size_t>(i)].weight = w;
+      plan.clusters[i].weight = w;
     }
   }
   std::filesystem::create_directories(argv[1]);

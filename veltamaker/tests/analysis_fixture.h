@@ -20,7 +20,7 @@ inline std::unique_ptr<AnalysisState> MemState(const std::vector<MemPoint>& poin
   const ClassTable& table = ClassTables(1);
   state->PointCount = static_cast<int>(points.size());
   for (int m = 1; m <= state->PointCount; ++m) {
-    const MemPoint& p = points[static_cast<std::size_t>(m - 1)];
+    const MemPoint& p = points[m - 1];
     ComponentPoint& c = state->Points[m];
     c.Params[1] = p.S;
     c.Params[2] = p.tc;

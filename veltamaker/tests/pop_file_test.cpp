@@ -201,7 +201,7 @@ TEST(RecordBatchSort, KeepsEveryRecordOnceAndAscends) {
   SortBatch(batch);
   std::vector<std::int32_t> seen = batch.SortOrder;
   std::sort(seen.begin(), seen.end());
-  for (int i = 1; i <= batch.RecordCount(); ++i) EXPECT_EQ(seen[static_cast<std::size_t>(i - 1)], i);
+  for (int i = 1; i <= batch.RecordCount(); ++i) EXPECT_EQ(seen[i - 1], i);
   for (int i = 2; i <= batch.RecordCount(); ++i)
     EXPECT_LE(batch.SortedRecord(i - 1).Fitness, batch.SortedRecord(i).Fitness);
 }

@@ -39,7 +39,7 @@ std::vector<SolutionRecord> GenerateRun(const RunSetSpec& plan, int run) {
     r.DomainCount = domains;
     double left = 1.0;
     for (int j = 1; j <= domains; ++j) {
-      const ClusterSpec& c = plan.clusters[static_cast<std::size_t>(j - 1)];
+      const ClusterSpec& c = plan.clusters[j - 1];
       RecordDomain& d = r.Domains[j];
       d.TypeCode = 2;  // mem
       // Ranges of the mem axes: S 0..1, tc 0..3 ns, W 0..4 G, Pa 0.8..1.2.

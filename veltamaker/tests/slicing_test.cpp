@@ -77,7 +77,7 @@ std::unique_ptr<AnalysisState> SpreadPoints(const std::vector<float>& densities,
     points.push_back({0.1 * static_cast<double>(m), 0.3 * static_cast<double>(m), 0.4 * static_cast<double>(m), 1.0, 1.0});
   auto state = MemState(points);
   for (int m = 1; m <= state->PointCount; ++m) {
-    state->Points[m].Density = densities[static_cast<std::size_t>(m - 1)];
+    state->Points[m].Density = densities[m - 1];
     state->Points[m].WeightedShare = 0.1f;
     state->DensityOrder[m] = m;
   }

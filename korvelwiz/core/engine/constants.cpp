@@ -24,9 +24,9 @@ CallConstants MakeCallConstants(const ProjectSettings& s) {
 }
 
 SpectrumConstants MakeSpectrumConstants(const Tspcmf& exp, int s) {
-  const Tspcsf& sp = exp.Spectra[static_cast<std::size_t>(s)];
+  const Tspcsf& sp = exp.Spectra[s];
   SpectrumConstants c;
-  c.nu = sp.Frequency + exp.ExpParams[static_cast<std::size_t>(s)].Value;
+  c.nu = sp.Frequency + exp.ExpParams[s].Value;
   c.B0 = 356.82423 * c.nu;
   c.omega = 6.283185308 * c.nu;
   c.delta = sp.Sweep / 1024.0;

@@ -94,10 +94,10 @@ bool GaussJordanReduce(FixedMatrix<R, R>& a, int np, FixedMatrix<R, M>& b, int m
     double big = 0.0;
     int irow = -1, icol = -1;
     for (int j = 0; j < np; ++j) {
-      if (used[static_cast<std::size_t>(j)]) continue;
+      if (used[j]) continue;
       const double* row = A + static_cast<std::size_t>(j) * R;
       for (int k = 0; k < np; ++k) {
-        if (used[static_cast<std::size_t>(k)]) continue;
+        if (used[k]) continue;
         const double mag = std::fabs(row[k]);
         if (mag >= big) {
           big = mag;
@@ -110,9 +110,9 @@ bool GaussJordanReduce(FixedMatrix<R, R>& a, int np, FixedMatrix<R, M>& b, int m
       // Only not-a-number entries remain: take the first free position,
       // which the zero test below lets through as a failed pivot.
       for (int j = 0; j < np && irow < 0; ++j)
-        if (!used[static_cast<std::size_t>(j)]) irow = icol = j;
+        if (!used[j]) irow = icol = j;
     }
-    used[static_cast<std::size_t>(icol)] = true;
+    used[icol] = true;
 
     // Bring the pivot onto the diagonal.
     double* prow = A + static_cast<std::size_t>(icol) * R;
@@ -123,8 +123,8 @@ bool GaussJordanReduce(FixedMatrix<R, R>& a, int np, FixedMatrix<R, M>& b, int m
       double* other_b = B + static_cast<std::size_t>(irow) * M;
       for (int l = 0; l < m; ++l) std::swap(other_b[l], pb[l]);
     }
-    pivot_row[static_cast<std::size_t>(i)] = irow;
-    pivot_col[static_cast<std::size_t>(i)] = icol;
+    pivot_row[i] = irow;
+    pivot_col[i] = icol;
 
     const double pivot = prow[icol];
     if (pivot == 0.0) return false;
@@ -148,8 +148,8 @@ bool GaussJordanReduce(FixedMatrix<R, R>& a, int np, FixedMatrix<R, M>& b, int m
   // The row interchanges permuted the inverse's columns: undo them in
   // reverse order.
   for (int i = np - 1; i >= 0; --i) {
-    const int r = pivot_row[static_cast<std::size_t>(i)];
-    const int c = pivot_col[static_cast<std::size_t>(i)];
+    const int r = pivot_row[i];
+    const int c = pivot_col[i];
     if (r == c) continue;
     for (int k = 0; k < np; ++k) {
       double* row = A + static_cast<std::size_t>(k) * R;

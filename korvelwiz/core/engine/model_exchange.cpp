@@ -87,12 +87,12 @@ void DrawLle(const Domain& domain, const ModelContext& ctx, Spectrum1024& target
       ps.b(3 + k, 1) = -1.0;
     }
     if (GaussJordanReduce(ps.a, 6, ps.b, 1)) {
-      ps.absorption[static_cast<std::size_t>(l)] = ps.b(4, 1) + ps.b(5, 1) + ps.b(6, 1);
-      ps.failed[static_cast<std::size_t>(l)] = false;
+      ps.absorption[l] = ps.b(4, 1) + ps.b(5, 1) + ps.b(6, 1);
+      ps.failed[l] = false;
     } else {
       NoteSingular(ps, 6);
-      ps.absorption[static_cast<std::size_t>(l)] = 0.0;
-      ps.failed[static_cast<std::size_t>(l)] = true;
+      ps.absorption[l] = 0.0;
+      ps.failed[l] = true;
     }
   }
 
@@ -102,8 +102,8 @@ void DrawLle(const Domain& domain, const ModelContext& ctx, Spectrum1024& target
   const auto& A = ps.absorption;
   const auto& bad = ps.failed;
   for (int l = 2; l <= kPoints - 1; ++l) {
-    if (bad[static_cast<std::size_t>(l - 1)] || bad[static_cast<std::size_t>(l + 1)]) continue;
-    target[static_cast<std::size_t>(l)] += (A[static_cast<std::size_t>(l + 1)] - A[static_cast<std::size_t>(l - 1)]) / 2.0;
+    if (bad[l - 1] || bad[l + 1]) continue;
+    target[l] += (A[l + 1] - A[l - 1]) / 2.0;
   }
   if (!bad[1] && !bad[2] && !bad[3]) target[1] += 2.0 * A[2] - A[3] / 2.0 - 3.0 * A[1] / 2.0;
   if (!bad[kPoints] && !bad[kPoints - 1] && !bad[kPoints - 2])
@@ -160,7 +160,7 @@ void DrawLbe(const Domain& domain, const ModelContext& ctx, Spectrum1024& target
     double below = 0, above = 0;
     if (!absorption(l - 0.1, below)) continue;
     if (!absorption(l + 0.1, above)) continue;
-    target[static_cast<std::size_t>(l)] += (below - above) / 0.4;
+    target[l] += (below - above) / 0.4;
   }
   FlushSingular(ps);
 }

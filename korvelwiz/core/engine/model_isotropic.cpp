@@ -23,7 +23,7 @@ void DrawIso(const Domain& domain, const ModelContext& ctx, Spectrum1024& target
   const double widths[3] = {w.plus, w.zero, w.minus};
   for (int i = 0; i < 3; ++i) {
     const int m = 1 - i;  // +1, 0, -1
-    LineTable& h = ctx.scratch.isotropic.lines[static_cast<std::size_t>(i)];
+    LineTable& h = ctx.scratch.isotropic.lines[i];
     DerivativeShape(widths[i], Lw, ctx.call.cG, h);
     if (h.N <= 0) continue;
     const double wm2 = widths[i] * widths[i];
@@ -56,9 +56,9 @@ void DrawTrp(const Domain& domain, const ModelContext& ctx, Spectrum1024& target
   int nk[kTrpGroups], count[kTrpGroups];
   long sticks = 1;
   for (int k = 0; k < kTrpGroups; ++k) {
-    S[k] = v[static_cast<std::size_t>(3 * k + 4)];
-    N[k] = v[static_cast<std::size_t>(3 * k + 5)];
-    a[k] = v[static_cast<std::size_t>(3 * k + 6)];
+    S[k] = v[3 * k + 4];
+    N[k] = v[3 * k + 5];
+    a[k] = v[3 * k + 6];
     const double D_real = N[k] > 0 ? RoundHalfEven(2.0 * S[k] + 1.0) : 1.0;
     const double n_real = RoundHalfEven(N[k]);
     const double c_real = RoundHalfEven(2.0 * S[k] * N[k] + 1.0);
@@ -72,23 +72,23 @@ void DrawTrp(const Domain& domain, const ModelContext& ctx, Spectrum1024& target
     sticks *= count[k];
     if (sticks > kTrpSticks) return;
     const int D = static_cast<int>(D_real);
-    auto& rows = sc.rows[static_cast<std::size_t>(k)];
+    auto& rows = sc.rows[k];
     if (nk[k] == 0) {
       T[k] = 1;
       continue;
     }
-    for (int l = 1; l <= kTrpEntries; ++l) rows[1][static_cast<std::size_t>(l)] = l <= D ? 1 : 0;
+    for (int l = 1; l <= kTrpEntries; ++l) rows[1][l] = l <= D ? 1 : 0;
     for (int n = 2; n <= nk[k]; ++n) {
       const int len = std::min(n * (D - 1) + 1, kTrpEntries);
       for (int l = 1; l <= kTrpEntries; ++l) {
         std::int64_t sum = 0;
         if (l <= len)
-          for (int j = std::max(1, l - D + 1); j <= l; ++j) sum += rows[static_cast<std::size_t>(n - 1)][static_cast<std::size_t>(j)];
-        rows[static_cast<std::size_t>(n)][static_cast<std::size_t>(l)] = sum;
+          for (int j = std::max(1, l - D + 1); j <= l; ++j) sum += rows[n - 1][j];
+        rows[n][l] = sum;
       }
     }
     double total = 0;
-    for (int l = 1; l <= count[k]; ++l) total += static_cast<double>(rows[static_cast<std::size_t>(nk[k])][static_cast<std::size_t>(l)]);
+    for (int l = 1; l <= count[k]; ++l) total += static_cast<double>(rows[nk[k]][l]);
     T[k] = total;
   }
   if (sticks <= 0) return;
@@ -102,14 +102,14 @@ void DrawTrp(const Domain& domain, const ModelContext& ctx, Spectrum1024& target
     for (int k = 0; k < kTrpGroups; ++k) {
       shift += (idx[k] - N[k] * S[k] - 1.0) * a[k];
       if (nk[k] != 0) {
-        const auto& row = sc.rows[static_cast<std::size_t>(k)][static_cast<std::size_t>(nk[k])];
-        intensity *= static_cast<double>(row[static_cast<std::size_t>(idx[k])]) / T[k];
+        const auto& row = sc.rows[k][nk[k]];
+        intensity *= static_cast<double>(row[idx[k]]) / T[k];
       }
     }
     ++sc.stick_count;
-    sc.stick_pos[static_cast<std::size_t>(sc.stick_count)] =
+    sc.stick_pos[sc.stick_count] =
         ((consts.B0 - shift) / pg - consts.Bc + consts.Sw / 2.0) / consts.delta;
-    sc.stick_int[static_cast<std::size_t>(sc.stick_count)] = intensity;
+    sc.stick_int[sc.stick_count] = intensity;
     for (int k = kTrpGroups - 1; k >= 0; --k) {
       if (++idx[k] <= count[k]) break;
       idx[k] = 1;
@@ -122,9 +122,9 @@ void DrawTrp(const Domain& domain, const ModelContext& ctx, Spectrum1024& target
   if (h.N <= 0) return;
   const double q0 = d / (w * w);
   for (int s = 1; s <= sc.stick_count; ++s) {
-    const double p_round = RoundHalfEven(sc.stick_pos[static_cast<std::size_t>(s)]);
+    const double p_round = RoundHalfEven(sc.stick_pos[s]);
     const long p = (p_round > -1.0e6 && p_round < 1.0e6) ? static_cast<long>(p_round) : -1000000;
-    DrawStick(target, p, q0 * sc.stick_int[static_cast<std::size_t>(s)], h);
+    DrawStick(target, p, q0 * sc.stick_int[s], h);
   }
 }
 

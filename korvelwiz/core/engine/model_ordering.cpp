@@ -67,8 +67,8 @@ void Draw(const Domain& domain, const ModelContext& ctx, OrderWeight weight, Spe
   const double dtheta = kHalfPi / U, dphi = 6.283185308 / V;
   for (int j = 1; j <= V; ++j) {
     const double phi = (j - 0.5) * dphi;
-    scratch.cos_phi[static_cast<std::size_t>(j)] = std::cos(phi);
-    scratch.sin_phi[static_cast<std::size_t>(j)] = std::sin(phi);
+    scratch.cos_phi[j] = std::cos(phi);
+    scratch.sin_phi[j] = std::sin(phi);
   }
   ClearHistograms(scratch.hist);
   Histogram1024* hist = scratch.hist.line.data();
@@ -77,9 +77,9 @@ void Draw(const Domain& domain, const ModelContext& ctx, OrderWeight weight, Spe
     const double theta = (i - 0.5) * dtheta;
     const double ct = std::cos(theta), st = std::sin(theta);
     const double q0 = ring * st * (ct * cos_half + 1.0);
-    const auto& row = scratch.cells[static_cast<std::size_t>(i)];
+    const auto& row = scratch.cells[i];
     for (int j = 1; j <= V; ++j) {
-      const double cp = scratch.cos_phi[static_cast<std::size_t>(j)];
+      const double cp = scratch.cos_phi[j];
       const double cb = weight.cos_gamma * ct + weight.sin_gamma * st * cp;
       const double cb2 = cb * cb;
       double f;
@@ -105,14 +105,14 @@ void Draw(const Domain& domain, const ModelContext& ctx, OrderWeight weight, Spe
         default: {
           const double cb2a = weight.cos_gamma2 * ct + weight.sin_gamma2 * st * cp;
           const double cb3 =
-              weight.cos_gamma2 * ct + weight.sin_gamma2 * st * scratch.sin_phi[static_cast<std::size_t>(j)];
+              weight.cos_gamma2 * ct + weight.sin_gamma2 * st * scratch.sin_phi[j];
           f = weight.K7 * std::exp(PoA * cb2) + weight.K6 * std::exp(PoA * cb2a * cb2a) +
               weight.K6 * std::exp(PoA * cb3 * cb3);
           break;
         }
       }
       const double q = q0 * f;
-      const PointPositions& u = row[static_cast<std::size_t>(j)];
+      const PointPositions& u = row[j];
       AddToHistogram(hist[0], u[0], q);
       AddToHistogram(hist[1], u[1], q);
       AddToHistogram(hist[2], u[2], q);

@@ -43,8 +43,8 @@ const OrientationTable& Orientations() {
     OrientationTable t;
     for (int i = 0; i < kOrientations; ++i) {
       const double theta = (i + 1 - 0.5) * kThetaStep;
-      t.s[static_cast<std::size_t>(i)] = std::sin(theta);
-      t.c[static_cast<std::size_t>(i)] = std::cos(theta);
+      t.s[i] = std::sin(theta);
+      t.c[i] = std::cos(theta);
     }
     return t;
   }();
@@ -93,7 +93,7 @@ void CorrectEdge(common::OneBased<double, 1024>& hist, long p_par, long p_perp, 
   const double kF = k * F;
   const double inv_phi_n = 1.0 / EdgePhi(static_cast<double>(n), kF, delta);
   for (long j = j_lo; j <= j_hi; ++j)
-    hist[static_cast<std::size_t>(p_perp + (j - 1) * dir)] *= EdgePhi(static_cast<double>(j), kF, delta) * inv_phi_n;
+    hist[p_perp + (j - 1) * dir] *= EdgePhi(static_cast<double>(j), kF, delta) * inv_phi_n;
 }
 
 using Kernel = std::array<double, 2 * 1024 + 1 + 6>;
@@ -133,19 +133,19 @@ void DrawHistogram(Spectrum1024& target, const common::OneBased<double, 1024>& h
   for (long d = 0; d <= 3; ++d) K[-N - d] = K[N + d] = 0.0;
   K[0] = 0.0;
   for (long n = 1; n <= N; ++n) {
-    K[n] = table.h[static_cast<std::size_t>(n)];
-    K[-n] = -table.h[static_cast<std::size_t>(n)];
+    K[n] = table.h[n];
+    K[-n] = -table.h[n];
   }
   double* s = target.data();  // point l at s[l - 1]
   long j = lo;
   for (; j + 3 <= hi; j += 4) {
-    const double q[4] = {hist[static_cast<std::size_t>(j)], hist[static_cast<std::size_t>(j + 1)],
-                         hist[static_cast<std::size_t>(j + 2)], hist[static_cast<std::size_t>(j + 3)]};
+    const double q[4] = {hist[j], hist[j + 1],
+                         hist[j + 2], hist[j + 3]};
     const long first = std::max<long>(1, j - N), last = std::min<long>(kPoints, j + 3 + N);
     AddScaled4(s + (first - 1), K + (first - j), q, last - first + 1);
   }
   for (; j <= hi; ++j) {
-    const double q = hist[static_cast<std::size_t>(j)];
+    const double q = hist[j];
     const long first = std::max<long>(1, j - N), last = std::min<long>(kPoints, j + N);
     AddScaled(s + (first - 1), K + (first - j), q, last - first + 1);
   }
@@ -202,7 +202,7 @@ void DrawMem(const Domain& domain, const ModelContext& ctx, Spectrum1024& target
   // otherwise bound the whole sum.
   const double half_sweep = sc.Sw / 2.0, Bc = sc.Bc, inv_delta = 1.0 / sc.delta;
   for (int i = 0; i < kOrientations; ++i) {
-    const double s = orient.s[static_cast<std::size_t>(i)], c = orient.c[static_cast<std::size_t>(i)];
+    const double s = orient.s[i], c = orient.c[i];
     const double sd = s * cos_a - c * sin_a;  // sin(theta - theta_a)
     const double u = (p_par + p_dist * (sd * sd)) * s;
     const double c2 = c * c, s2 = s * s;
@@ -219,8 +219,8 @@ void DrawMem(const Domain& domain, const ModelContext& ctx, Spectrum1024& target
   }
 
   for (int i = 0; i < 3; ++i) {
-    auto& hist = ps.histogram[static_cast<std::size_t>(i)];
-    LineTable& table = ps.lines[static_cast<std::size_t>(i)];
+    auto& hist = ps.histogram[i];
+    LineTable& table = ps.lines[i];
     DerivativeShape(widths[i], 1.0, call.cG, table);
     if (table.N <= 0) continue;  // a width that rounds to no table draws nothing
     CorrectEdge(hist, P_par[i], P_perp[i], k[i], F[i], sc.delta);
@@ -231,10 +231,10 @@ void DrawMem(const Domain& domain, const ModelContext& ctx, Spectrum1024& target
     const long hi = std::min<long>(kPoints, std::max(P_par[i], P_perp[i]));
     if (lo > hi) continue;
     double sum = 0;
-    for (long j = lo; j <= hi; ++j) sum += hist[static_cast<std::size_t>(j)];
+    for (long j = lo; j <= hi; ++j) sum += hist[j];
     if (sum == 0) continue;  // no orientation of this line landed on the axis
     const double scale = 1.0 / (sum * (widths[i] * widths[i]));
-    for (long j = lo; j <= hi; ++j) hist[static_cast<std::size_t>(j)] *= scale;
+    for (long j = lo; j <= hi; ++j) hist[j] *= scale;
     DrawHistogram(target, hist, lo, hi, table, ps.kernel);
   }
 }

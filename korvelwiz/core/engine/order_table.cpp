@@ -35,14 +35,14 @@ constexpr OrderRow MakeRow(int k) {
 
 constexpr std::array<OrderRow, kOrderRows> MakeTable() {
   std::array<OrderRow, kOrderRows> rows{};
-  for (int k = 0; k < kOrderRows; ++k) rows[static_cast<std::size_t>(k)] = MakeRow(k);
+  for (int k = 0; k < kOrderRows; ++k) rows[k] = MakeRow(k);
   return rows;
 }
 
 constexpr std::array<OrderRow, kOrderRows> kTable = MakeTable();
 
 double Column(OrderColumn column, int k) {
-  const OrderRow& row = kTable[static_cast<std::size_t>(k)];
+  const OrderRow& row = kTable[k];
   return column == OrderColumn::kF ? row.F : row.G;
 }
 

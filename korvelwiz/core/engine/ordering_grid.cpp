@@ -85,7 +85,7 @@ OrderingGridSize FillOrderingCells(const Principal3& g, const Principal3& A, dou
   const PositionMap map(consts);
   auto& cells = scratch.cells;
   auto cell = [&](int i, int j) -> PointPositions& {
-    return cells[static_cast<std::size_t>(i)][static_cast<std::size_t>(j)];
+    return cells[i][j];
   };
   // Column c + l, wrapping past V to 1.
   auto wrap = [V](int c) { return c > V ? c - V : c; };

@@ -33,7 +33,7 @@ void FillRow(GridRow& row, int i, int n, const RestrictedGridSize& size, const S
     const double nx = axis == AzimuthAxis::kSinFirst ? st * sp : st * cp;
     const double ny = axis == AzimuthAxis::kSinFirst ? st * cp : st * sp;
     const FieldTriple f = ResonanceFields(nx, ny, ct, G2, T, B0);
-    row[static_cast<std::size_t>(j)] = PointPositions{map(f.plus), map(f.zero), map(f.minus)};
+    row[j] = PointPositions{map(f.plus), map(f.zero), map(f.minus)};
   }
 }
 
@@ -44,15 +44,15 @@ void Resample(const GridRow& src, int n_src, int n_dst, GridRow& dst) {
     const long scaled = static_cast<long>(j - 1) * n_src;
     const long lo = scaled / n_dst;  // 0-based point below
     const double frac = static_cast<double>(scaled - lo * n_dst) / n_dst;
-    const PointPositions& a = src[static_cast<std::size_t>(lo + 1)];
+    const PointPositions& a = src[lo + 1];
     if (frac == 0) {
-      dst[static_cast<std::size_t>(j)] = a;
+      dst[j] = a;
       continue;
     }
-    const PointPositions& b = src[static_cast<std::size_t>(lo + 2)];
+    const PointPositions& b = src[lo + 2];
     for (int m = 0; m < 3; ++m)
-      dst[static_cast<std::size_t>(j)][static_cast<std::size_t>(m)] =
-          (1.0 - frac) * a[static_cast<std::size_t>(m)] + frac * b[static_cast<std::size_t>(m)];
+      dst[j][m] =
+          (1.0 - frac) * a[m] + frac * b[m];
   }
 }
 
@@ -139,10 +139,10 @@ RestrictedGridSize AccumulateRestrictedGrid(const Sym3& G2, const Sym3& T, Azimu
     for (int j = 1; j <= n; ++j) {
       const double cp = weight.mode == DirectorMode::kIsotropic ? 1.0 : std::cos((j - 0.5) * 2.0 * kPi / n);
       const double factor = weight.Factor(ct, st, cp);
-      const PointPositions& f00 = (*upper)[static_cast<std::size_t>(j)];
-      const PointPositions& f01 = (*upper)[static_cast<std::size_t>(j + 1)];
-      const PointPositions& f10 = (*lower)[static_cast<std::size_t>(j)];
-      const PointPositions& f11 = (*lower)[static_cast<std::size_t>(j + 1)];
+      const PointPositions& f00 = (*upper)[j];
+      const PointPositions& f01 = (*upper)[j + 1];
+      const PointPositions& f10 = (*lower)[j];
+      const PointPositions& f11 = (*lower)[j + 1];
       for (int Z = 0; Z < 3; ++Z) {
         const double a = kFrac[Z];
         const double q = q0[Z] * factor;

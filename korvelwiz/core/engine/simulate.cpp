@@ -22,18 +22,18 @@ bool ArithmeticFailed() { return std::fetestexcept(kFailFlags) != 0; }
 template <typename Exp, typename Settings, typename Fn>
 void ForEachActive(Exp& exp, const Settings& settings, Fn&& fn) {
   for (int i = 1; i <= kExpParamCount; ++i) {
-    auto& e = exp.ExpParams[static_cast<std::size_t>(i)];
+    auto& e = exp.ExpParams[i];
     if (e.Active) fn(e.Value, e.Min, e.Max);
   }
   const int n_dom = exp.DomainCount;
   for (int k = 1; k <= n_dom && k <= kMaxDomains; ++k) {
-    auto& d = exp.Domains[static_cast<std::size_t>(k)];
+    auto& d = exp.Domains[k];
     const int n = ParamCount(d.type);
     for (int p = 1; p <= n; ++p) {
-      if (!d.Switches[static_cast<std::size_t>(p)]) continue;
-      const double lo = settings ? (*settings).LimitMin[d.type][static_cast<std::size_t>(p - 1)] : 0.0;
-      const double hi = settings ? (*settings).LimitMax[d.type][static_cast<std::size_t>(p - 1)] : 0.0;
-      fn(d.Values[static_cast<std::size_t>(p)], lo, hi);
+      if (!d.Switches[p]) continue;
+      const double lo = settings ? (*settings).LimitMin[d.type][p - 1] : 0.0;
+      const double hi = settings ? (*settings).LimitMax[d.type][p - 1] : 0.0;
+      fn(d.Values[p], lo, hi);
     }
   }
 }
@@ -153,7 +153,7 @@ int CollectParamVector(const Tspcmf& exp, ParamVec& out) {
   int count = 0;
   const ProjectSettings* none = nullptr;
   ForEachActive(exp, none, [&](const double& v, double, double) {
-    if (count < kParamVectorSize) out[static_cast<std::size_t>(++count)] = v;
+    if (count < kParamVectorSize) out[++count] = v;
   });
   return count;
 }
@@ -169,7 +169,7 @@ float SimulateExperiment(Tvrecica& work, const ParamVec& vector, SimBuffers& buf
   const ProjectSettings* limits = &settings;
   ForEachActive(exp, limits, [&](double& v, double lo, double hi) {
     if (used >= kParamVectorSize) return;
-    v = vector[static_cast<std::size_t>(++used)];
+    v = vector[++used];
     if (v > hi) v = hi;
     if (v < lo) v = lo;
   });
@@ -181,7 +181,7 @@ float SimulateExperiment(Tvrecica& work, const ParamVec& vector, SimBuffers& buf
   } else {
     double A = 1.0;
     for (int k = 1; k <= n_dom - 1; ++k) {
-      Domain& d = exp.Domains[static_cast<std::size_t>(k)];
+      Domain& d = exp.Domains[k];
       const double r = d.ConditionalWeight();
       d.AbsoluteWeight() = r * A;
       A *= 1.0 - r;
@@ -196,15 +196,15 @@ float SimulateExperiment(Tvrecica& work, const ParamVec& vector, SimBuffers& buf
 
   for (int s = 1; s <= n_spec && !failed; ++s) {
     const SpectrumConstants sc = MakeSpectrumConstants(exp, s);
-    Spectrum1024& total = buf.SimTotal[static_cast<std::size_t>(s)];
-    auto& domains = buf.SimDomains[static_cast<std::size_t>(s)];
-    for (int k = 1; k <= n_dom; ++k) domains[static_cast<std::size_t>(k)].fill(0.0);
+    Spectrum1024& total = buf.SimTotal[s];
+    auto& domains = buf.SimDomains[s];
+    for (int k = 1; k <= n_dom; ++k) domains[k].fill(0.0);
 
     const ModelContext ctx{settings, call, sc, buf.scratch};
     double integral[kMaxDomains + 1] = {};
     for (int k = 1; k <= n_dom && !failed; ++k) {
-      const Domain& d = exp.Domains[static_cast<std::size_t>(k)];
-      Spectrum1024& target = domains[static_cast<std::size_t>(k)];
+      const Domain& d = exp.Domains[k];
+      Spectrum1024& target = domains[k];
       if (ModelRoutine model = ModelOf(d.type)) model(d, ctx, target);
       // Double integral; the running first integral is kept in single
       // precision. Its sign follows the model's, so dividing by it makes
@@ -225,7 +225,7 @@ float SimulateExperiment(Tvrecica& work, const ParamVec& vector, SimBuffers& buf
 
     // Combine the weighted domains and scale to a maximum of 1.
     for (int k = 1; k <= n_dom; ++k) {
-      Spectrum1024& target = domains[static_cast<std::size_t>(k)];
+      Spectrum1024& target = domains[k];
       const double scale = exp.Domains[k].AbsoluteWeight() / integral[k];
       if (k == 1) {
         for (int l = 1; l <= kPoints; ++l) total[l] = (target[l] *= scale);
@@ -242,12 +242,12 @@ float SimulateExperiment(Tvrecica& work, const ParamVec& vector, SimBuffers& buf
       const double inv = 1.0 / M;
       for (int l = 1; l <= kPoints; ++l) total[l] *= inv;
       for (int k = 1; k <= n_dom; ++k)
-        for (int l = 1; l <= kPoints; ++l) domains[static_cast<std::size_t>(k)][l] *= inv;
+        for (int l = 1; l <= kPoints; ++l) domains[k][l] *= inv;
     }
 
     // Amplitude and linear baseline against the experiment.
-    const Spectrum1024& y = buf.ExpRaw[static_cast<std::size_t>(s)];
-    Spectrum1024& corrected = buf.ExpCorrected[static_cast<std::size_t>(s)];
+    const Spectrum1024& y = buf.ExpRaw[s];
+    Spectrum1024& corrected = buf.ExpCorrected[s];
     double alpha = 0, a = 0, b = 0;
     if (!FitAmplitudeAndBaseline(y, total, alpha, a, b)) {
       failed = true;
@@ -258,9 +258,9 @@ float SimulateExperiment(Tvrecica& work, const ParamVec& vector, SimBuffers& buf
       total[l] *= alpha;
     }
     for (int k = 1; k <= n_dom; ++k)
-      for (int l = 1; l <= kPoints; ++l) domains[static_cast<std::size_t>(k)][l] *= alpha;
+      for (int l = 1; l <= kPoints; ++l) domains[k][l] *= alpha;
 
-    const SpectrumScore t = ScoreSpectrum(corrected, total, exp.Spectra[static_cast<std::size_t>(s)].NoiseWeight);
+    const SpectrumScore t = ScoreSpectrum(corrected, total, exp.Spectra[s].NoiseWeight);
     tot0 += t.F0;
     tot1 += t.F1;
     if (ArithmeticFailed()) failed = true;

@@ -78,7 +78,7 @@ std::unique_ptr<ErrorWorkspace> MakeErrorWorkspace() { return std::make_unique<E
 double ConfidenceQuantile(int error_method, int np) {
   if (np < 1) return 0.0;
   const auto& table = error_method == 1 ? kQuantile95 : kQuantile70;
-  if (np <= static_cast<int>(table.size())) return table[static_cast<std::size_t>(np - 1)];
+  if (np <= static_cast<int>(table.size())) return table[np - 1];
   // Wilson-Hilferty: chi^2_k(p) ~ k (1 - 2/(9k) + z sqrt(2/(9k)))^3 with the
   // normal quantile z of p.
   const double z = error_method == 1 ? 1.6448536 : 0.5244005;
@@ -93,16 +93,16 @@ void PropagateWeightErrors(Tspcmf& exp, const WeightCorrelation& rho) {
   double r[kMaxDomains + 1] = {};
   double s[kMaxDomains + 1] = {};
   for (int k = 1; k <= N; ++k) {
-    const Domain& d = exp.Domains[static_cast<std::size_t>(k)];
+    const Domain& d = exp.Domains[k];
     const int n = ParamCount(d.type);
     if (n == 0) continue;
     r[k] = d.ConditionalWeight();
-    s[k] = d.Errors[static_cast<std::size_t>(n)];
+    s[k] = d.Errors[n];
   }
   auto set = [&](int k, double e) {
-    Domain& d = exp.Domains[static_cast<std::size_t>(k)];
+    Domain& d = exp.Domains[k];
     const int n = ParamCount(d.type);
-    if (n > 0) d.Errors[static_cast<std::size_t>(n)] = e;
+    if (n > 0) d.Errors[n] = e;
   };
   set(1, N == 1 ? 0.0 : s[1]);
   for (int k = 2; k <= N; ++k) {
@@ -135,7 +135,7 @@ bool ErrorAnalysis(Tvrecica& work, SimBuffers& buf, ErrorWorkspace& ws, FitProgr
   Tspcmf& exp = work.exp;
   const ProjectSettings& settings = work.settings;
   for (int k = 1; k <= exp.DomainCount && k <= kMaxDomains; ++k) {
-    Domain& d = exp.Domains[static_cast<std::size_t>(k)];
+    Domain& d = exp.Domains[k];
     d.Errors.fill(0.0);
     d.ErrorKept.fill(false);
   }
@@ -152,7 +152,7 @@ bool ErrorAnalysis(Tvrecica& work, SimBuffers& buf, ErrorWorkspace& ws, FitProgr
   double h[kMaxFitParams + 1] = {};
   for (int i = 1; i <= np; ++i) {
     const SearchItem& item = space.item(offset + i);
-    ws.params[static_cast<std::size_t>(i - 1)] = {item.domain, item.index};
+    ws.params[i - 1] = {item.domain, item.index};
     h[i] = item.step;
   }
   const int n_spec = exp.SpectrumCount;
@@ -161,7 +161,7 @@ bool ErrorAnalysis(Tvrecica& work, SimBuffers& buf, ErrorWorkspace& ws, FitProgr
 
   const double base_fitness = SimulateExperiment(work, ws.vector, buf);
   ++sims;
-  for (int s = 1; s <= n_spec; ++s) ws.base[static_cast<std::size_t>(s)] = buf.SimTotal[static_cast<std::size_t>(s)];
+  for (int s = 1; s <= n_spec; ++s) ws.base[s] = buf.SimTotal[s];
   if (progress) progress(sims, base_fitness, user);
 
   for (int i = 1; i <= np; ++i) {
@@ -173,15 +173,15 @@ bool ErrorAnalysis(Tvrecica& work, SimBuffers& buf, ErrorWorkspace& ws, FitProgr
       for (std::size_t q = 0; q < count; ++q) D[q] = 0.0;
       continue;
     }
-    double& entry = ws.vector[static_cast<std::size_t>(offset + i)];
+    double& entry = ws.vector[offset + i];
     const double saved = entry;
     entry = saved + h[i];
     SimulateExperiment(work, ws.vector, buf);
     entry = saved;
     ++sims;
     for (int s = 1; s <= n_spec; ++s) {
-      const Spectrum1024& now = buf.SimTotal[static_cast<std::size_t>(s)];
-      const Spectrum1024& base = ws.base[static_cast<std::size_t>(s)];
+      const Spectrum1024& now = buf.SimTotal[s];
+      const Spectrum1024& base = ws.base[s];
       double* Ds = D + static_cast<std::size_t>(s - 1) * kPoints;
       for (int l = 1; l <= kPoints; ++l) {
         const double v = (now[l] - base[l]) / h[i];
@@ -197,7 +197,7 @@ bool ErrorAnalysis(Tvrecica& work, SimBuffers& buf, ErrorWorkspace& ws, FitProgr
     for (int j = i; j <= np; ++j) {
       double sum = 0;
       for (int s = 1; s <= n_spec; ++s) {
-        const double nw = exp.Spectra[static_cast<std::size_t>(s)].NoiseWeight;
+        const double nw = exp.Spectra[s].NoiseWeight;
         if (!(nw > 0)) continue;
         const double* Di = &ws.derivatives[DerivIndex(i, s, 1)];
         const double* Dj = &ws.derivatives[DerivIndex(j, s, 1)];
@@ -211,7 +211,7 @@ bool ErrorAnalysis(Tvrecica& work, SimBuffers& buf, ErrorWorkspace& ws, FitProgr
   Matrix& cov = ws.alpha;  // the inverse, then the covariance
   auto error_of = [&](int i) -> double& {
     const ErrorParam& p = ws.param(i);
-    return exp.Domains[static_cast<std::size_t>(p.domain)].Errors[static_cast<std::size_t>(p.row)];
+    return exp.Domains[p.domain].Errors[p.row];
   };
   if (np > 0) {
     int all[kMaxFitParams + 1] = {};
@@ -230,12 +230,12 @@ bool ErrorAnalysis(Tvrecica& work, SimBuffers& buf, ErrorWorkspace& ws, FitProgr
       int kept = 0;
       for (int i = 1; i <= np; ++i) {
         const ErrorParam& p = ws.param(i);
-        Domain& d = exp.Domains[static_cast<std::size_t>(p.domain)];
+        Domain& d = exp.Domains[p.domain];
         const auto t = static_cast<std::size_t>(d.type);
         const auto row = static_cast<std::size_t>(p.row - 1);
         const double range = settings.LimitMax[t][row] - settings.LimitMin[t][row];
         const bool pass = !(2.0 * error_of(i) > range);
-        d.ErrorKept[static_cast<std::size_t>(p.row)] = pass;
+        d.ErrorKept[p.row] = pass;
         if (pass) {
           index[++kept] = i;
           hk[kept] = h[i];
@@ -262,7 +262,7 @@ bool ErrorAnalysis(Tvrecica& work, SimBuffers& buf, ErrorWorkspace& ws, FitProgr
   int weight_param[kMaxDomains + 1] = {};
   for (int i = 1; i <= np; ++i) {
     const ErrorParam& p = ws.param(i);
-    if (p.row == ParamCount(exp.Domains[static_cast<std::size_t>(p.domain)].type)) weight_param[p.domain] = i;
+    if (p.row == ParamCount(exp.Domains[p.domain].type)) weight_param[p.domain] = i;
   }
   for (int k = 1; k <= exp.DomainCount && k <= kMaxDomains; ++k)
     for (int j = 1; j <= exp.DomainCount && j <= kMaxDomains; ++j)

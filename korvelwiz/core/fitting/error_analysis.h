@@ -54,7 +54,7 @@ struct ErrorWorkspace {
   int kept = 0;              // parameters that passed it
   bool success = false;      // the last inversion succeeded
 
-  const ErrorParam& param(int i) const { return params[static_cast<std::size_t>(i - 1)]; }
+  const ErrorParam& param(int i) const { return params[i - 1]; }
 };
 
 std::unique_ptr<ErrorWorkspace> MakeErrorWorkspace();

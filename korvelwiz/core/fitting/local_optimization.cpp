@@ -8,7 +8,7 @@ double NoiseThreshold(const Tspcmf& exp) {
   double sum = 0;
   int positive = 0;
   for (int s = 1; s <= exp.SpectrumCount && s <= kMaxSpectra; ++s) {
-    const double nw = exp.Spectra[static_cast<std::size_t>(s)].NoiseWeight;
+    const double nw = exp.Spectra[s].NoiseWeight;
     sum += nw;
     if (nw > 0) ++positive;
   }

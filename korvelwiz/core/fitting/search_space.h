@@ -32,7 +32,7 @@ struct SearchSpace {
   int count = 0;       // all coordinates (1..count)
   int exp_count = 0;   // experiment-level ones; domain rows follow them
   std::array<SearchItem, kMaxFitParams> items{};  // 0-based storage, item(i) takes 1..count
-  const SearchItem& item(int i) const { return items[static_cast<std::size_t>(i - 1)]; }
+  const SearchItem& item(int i) const { return items[i - 1]; }
 };
 
 // Collects the coordinates of the working copy. Throws FitCapacityError when

@@ -48,8 +48,8 @@ SimplexOutcome BoundedSimplex(const SimplexObjective& f, const SearchSpace& spac
   // The simplex is large (some 80 kB) but fixed: it lives on the stack for
   // the length of one optimization and nothing is allocated per step.
   Simplex sx;
-  auto X = [&](int v) -> Vertex& { return sx.x[static_cast<std::size_t>(v)]; };
-  auto F = [&](int v) -> double& { return sx.f[static_cast<std::size_t>(v)]; };
+  auto X = [&](int v) -> Vertex& { return sx.x[v]; };
+  auto F = [&](int v) -> double& { return sx.f[v]; };
   auto lo = [&](int i) { return space.item(i).min; };
   auto hi = [&](int i) { return space.item(i).max; };
 
@@ -59,7 +59,7 @@ SimplexOutcome BoundedSimplex(const SimplexObjective& f, const SearchSpace& spac
   X(0) = vector;
   for (int i = 1; i <= n; ++i) {
     X(i) = vector;
-    X(i)[static_cast<std::size_t>(i)] += InitialDisplacement(space.item(i));
+    X(i)[i] += InitialDisplacement(space.item(i));
   }
   for (int v = 1; v <= n; ++v) F(v) = eval(X(v));
   F(0) = eval(X(0));

@@ -143,10 +143,10 @@ std::string SpectraMessage(int index, std::string_view echoed, int m, const SimB
   const int q = (m - 1) % 4;
   std::string out = fmt::format("{:03d}{}{:02d}", index, echoed, m);
   out.reserve(out.size() + kQuarterPoints * 8);
-  const Spectrum1024& raw = buffers.ExpRaw[static_cast<std::size_t>(j)];
+  const Spectrum1024& raw = buffers.ExpRaw[j];
   for (int l = kQuarterPoints * q + 1; l <= kQuarterPoints * (q + 1); ++l) {
     if (l > kQuarterPoints * q + 1) out += ';';
-    out += FormatFixedSignificant(raw[static_cast<std::size_t>(l)], 5, 4);
+    out += FormatFixedSignificant(raw[l], 5, 4);
   }
   return out;
 }

@@ -15,8 +15,8 @@ LinkService::LinkService(Session& session, LinkHooks hooks)
       panels_{"0 Master", "0 BB", "0 optimizing", "", std::string(kNoMessages)} {}
 
 void LinkService::SetPanel(int panel, std::string text) {
-  panels_[static_cast<std::size_t>(panel)] = std::move(text);
-  if (hooks_.status) hooks_.status(panel, panels_[static_cast<std::size_t>(panel)]);
+  panels_[panel] = std::move(text);
+  if (hooks_.status) hooks_.status(panel, panels_[panel]);
 }
 
 void LinkService::Log(std::string_view line) {

@@ -87,7 +87,7 @@ class LinkService {
   int Optimizing() const { return optimizing_; }
   // Status panel texts 0..4 ("0 Master", "0 BB", "0 optimizing", the
   // window's panel 3, "No messages").
-  const std::string& Panel(int panel) const { return panels_[static_cast<std::size_t>(panel)]; }
+  const std::string& Panel(int panel) const { return panels_[panel]; }
 
  private:
   void SetPanel(int panel, std::string text);

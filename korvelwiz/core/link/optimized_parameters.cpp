@@ -199,7 +199,7 @@ void ParseFields(Fields& f, Tvrecica& w, std::size_t& length) {
 
   e.SpectrumCount = static_cast<std::int32_t>(f.Int("SpectrumCount", 1, kMaxSpectra));
   for (int j = 1; j <= e.SpectrumCount; ++j) {
-    Tspcsf& sp = e.Spectra[static_cast<std::size_t>(j)];
+    Tspcsf& sp = e.Spectra[j];
     const std::string_view name = f.Next();
     sp.FileName = WithoutDirectory(Trim(name));
     if (sp.FileName.empty()) f.Fail("FileName", name, "a file name");
@@ -211,7 +211,7 @@ void ParseFields(Fields& f, Tvrecica& w, std::size_t& length) {
 
   e.DomainCount = static_cast<std::int32_t>(f.Int("DomainCount", 1, kMaxDomains));
   for (int k = 1; k <= e.DomainCount; ++k) {
-    Domain& d = e.Domains[static_cast<std::size_t>(k)];
+    Domain& d = e.Domains[k];
     f.Next();  // the domain number
     // A group code is written as one digit in project files.
     d.GroupCode = static_cast<std::uint8_t>(f.Int("GroupCode", 0, 9));
@@ -221,18 +221,18 @@ void ParseFields(Fields& f, Tvrecica& w, std::size_t& length) {
     const int n = ParamCount(d.type);
     if (n == 0) f.Fail("type", keyword, "a domain type");
     for (int slot = 1; slot <= n; ++slot)
-      d.Values[static_cast<std::size_t>(slot)] =
+      d.Values[slot] =
           f.Real(fmt::format("domain {} {}", k, slot < n ? Param(d.type, slot - 1).name : "weight"));
   }
   for (int k = 1; k <= e.DomainCount; ++k) {
-    Domain& d = e.Domains[static_cast<std::size_t>(k)];
+    Domain& d = e.Domains[k];
     f.Next();  // number, group code and keyword are not read again
     f.Next();
     f.Next();
     for (int p = 1; p <= ParamCount(d.type); ++p) {
       const std::string_view flag = f.Next();
-      if (flag == "T") d.Switches[static_cast<std::size_t>(p)] = true;
-      if (flag == "F") d.Switches[static_cast<std::size_t>(p)] = false;
+      if (flag == "T") d.Switches[p] = true;
+      if (flag == "F") d.Switches[p] = false;
     }
   }
 

@@ -89,7 +89,7 @@ int ParamCount(DomainType type) { return type < kDomainTypeCount ? kTable[type].
 
 const ParamInfo& Param(DomainType type, int index) {
   assert(type < kDomainTypeCount && index >= 0 && index < kTable[type].count);
-  return kTable[type].params[static_cast<std::size_t>(index)];
+  return kTable[type].params[index];
 }
 
 std::string_view TypeKeyword(DomainType type) {

@@ -241,7 +241,7 @@ void ReadDomainLine(MtpCursor& c, Domain& d) {
   d.type = type;
   const int n = ParamCount(type);
   for (int slot = 1; slot <= n - 1; ++slot)
-    d.Values[static_cast<std::size_t>(slot)] = c.ReadReal("the value of " + std::string(Param(type, slot - 1).name));
+    d.Values[slot] = c.ReadReal("the value of " + std::string(Param(type, slot - 1).name));
   d.Values[0] = c.ReadReal("the weight d");
   c.SkipLine("the end of the domain line");
 }
@@ -254,7 +254,7 @@ void ReadSwitchLine(MtpCursor& c, Domain& d) {
   for (int row = 1; row <= n; ++row) {
     c.ReadChar("a blank");
     const char flag = c.ReadChar("a switch (T or F)");
-    d.Switches[static_cast<std::size_t>(row)] = std::toupper(static_cast<unsigned char>(flag)) == 'T';
+    d.Switches[row] = std::toupper(static_cast<unsigned char>(flag)) == 'T';
   }
   c.SkipLine("the end of the switch line");
 }
@@ -274,7 +274,7 @@ void ReadFitnessLine(MtpCursor& c) {
 void ReadBlock(MtpCursor& c, Tspcmf& e) {
   e.SpectrumCount = ReadCount(c, "a number of spectra", kMaxSpectra);
   for (int j = 1; j <= e.SpectrumCount; ++j) {
-    Tspcsf& spectrum = e.Spectra[static_cast<std::size_t>(j)];
+    Tspcsf& spectrum = e.Spectra[j];
     const int line = c.LineNumber();
     std::string name = FileNameOnly(TrimBlanks(c.ReadLine("a spectral file name")));
     if (name.empty()) c.Fail(line, "expected a spectral file name");
@@ -286,11 +286,11 @@ void ReadBlock(MtpCursor& c, Tspcmf& e) {
   c.SkipLine("the domains caption");
   e.DomainCount = ReadCount(c, "a number of domains", kMaxDomains);
   const int domains_line = c.LineNumber();
-  for (int k = 1; k <= e.DomainCount; ++k) ReadDomainLine(c, e.Domains[static_cast<std::size_t>(k)]);
+  for (int k = 1; k <= e.DomainCount; ++k) ReadDomainLine(c, e.Domains[k]);
   // The error lines are not read back: errors are valid only after the next
   // error analysis.
   for (int k = 1; k <= e.DomainCount; ++k) c.SkipLine("an error line");
-  for (int k = 1; k <= e.DomainCount; ++k) ReadSwitchLine(c, e.Domains[static_cast<std::size_t>(k)]);
+  for (int k = 1; k <= e.DomainCount; ++k) ReadSwitchLine(c, e.Domains[k]);
   ForceLastWeightSwitchOff(e);
   e.GroupNumber = c.ReadInt("the group number");
   c.SkipLine("the end of the group number line");
@@ -362,7 +362,7 @@ void ReadDefaults(MtpCursor& c, Project& p) {
     c.FailHere("expected the defaults block (a line starting with \"Spectrum characteristics\")");
   Tspcmf& e = p.Experiment(1);
   c.SkipLine("the spectrum count line");
-  for (int j = 1; j <= kMaxSpectra; ++j) ReadSpectrumSettings(c, e.Spectra[static_cast<std::size_t>(j)]);
+  for (int j = 1; j <= kMaxSpectra; ++j) ReadSpectrumSettings(c, e.Spectra[j]);
   c.SkipLine("the domains caption");
   for (int t = 0; t < p.DomainTypeCount; ++t) {
     const DomainType type = ReadKeyword(c);
@@ -388,13 +388,13 @@ void ReadDefaults(MtpCursor& c, Project& p) {
   // the intensity equally.
   const int n_dom = std::clamp(e.DomainCount, 0, kMaxDomains);
   for (int k = 1; k <= n_dom; ++k) {
-    Domain& d = e.Domains[static_cast<std::size_t>(k)];
+    Domain& d = e.Domains[k];
     const int n = ParamCount(d.type);
     if (n == 0) continue;
     for (int slot = 1; slot <= n - 1; ++slot)
-      d.Values[static_cast<std::size_t>(slot)] = p.DefaultValues[d.type][slot - 1];
+      d.Values[slot] = p.DefaultValues[d.type][slot - 1];
     d.Values[0] = 1.0 / n_dom;
-    for (int row = 1; row <= n; ++row) d.Switches[static_cast<std::size_t>(row)] = p.DefaultSwitches[d.type][row - 1];
+    for (int row = 1; row <= n; ++row) d.Switches[row] = p.DefaultSwitches[d.type][row - 1];
   }
   ForceLastWeightSwitchOff(e);
   AbsoluteToConditional(e);
@@ -408,7 +408,7 @@ void CreateResultFolders(const Project& project) {
   for (int i = 1; i <= project.ExperimentCount; ++i) {
     const Tspcmf& e = project.Experiment(i);
     for (int j = 1; j <= std::min(e.SpectrumCount, kMaxSpectra); ++j)
-      folders.push_back(ResultFolderName(e.Spectra[static_cast<std::size_t>(j)].FileName));
+      folders.push_back(ResultFolderName(e.Spectra[j].FileName));
   }
   std::sort(folders.begin(), folders.end());
   folders.erase(std::unique(folders.begin(), folders.end()), folders.end());

@@ -108,7 +108,7 @@ void CheckWritable(const Tspcmf& e, int index) {
   if (e.DomainCount < 1 || e.DomainCount > kMaxDomains) refuse("needs 1 to 5 domains");
   if (e.FitnessType < 0 || e.FitnessType > 9) refuse("fitness type must be a single digit");
   for (int k = 1; k <= e.DomainCount; ++k) {
-    const Domain& d = e.Domains[static_cast<std::size_t>(k)];
+    const Domain& d = e.Domains[k];
     if (ParamCount(d.type) == 0) refuse("domain " + std::to_string(k) + " has no valid type");
     if (d.GroupCode > 9) refuse("domain " + std::to_string(k) + " group code must be a single digit");
   }
@@ -120,9 +120,9 @@ void CheckWritable(const Tspcmf& e, int index) {
 bool ErrorsWritable(const Tspcmf& e) {
   if (!e.ErrorsValid) return false;
   for (int k = 1; k <= e.DomainCount; ++k) {
-    const Domain& d = e.Domains[static_cast<std::size_t>(k)];
+    const Domain& d = e.Domains[k];
     for (int row = 1; row <= ParamCount(d.type); ++row)
-      if (!std::isfinite(d.Errors[static_cast<std::size_t>(row)])) return false;
+      if (!std::isfinite(d.Errors[row])) return false;
   }
   return true;
 }
@@ -142,7 +142,7 @@ void WriteBlock(common::CrLfText& out, Tspcmf e, int block) {
   out.Line("Spectrum characteristics-" + FormatInt(block) + ":");
   out.Line(FormatInt(e.SpectrumCount));
   for (int j = 1; j <= e.SpectrumCount; ++j) {
-    const Tspcsf& s = e.Spectra[static_cast<std::size_t>(j)];
+    const Tspcsf& s = e.Spectra[j];
     out.Line(s.FileName);
     out.Line(FormatFixed(s.CenterField, 7, 3) + " " + FormatFixed(s.Sweep, 5, 2) + " " +
              FormatFixed(s.Frequency, 7, 5) + " " + FormatFixed(s.Angle, 4, 3));
@@ -150,33 +150,33 @@ void WriteBlock(common::CrLfText& out, Tspcmf e, int block) {
   out.Line("Domains - types, parameters, errors, switches, group number:");
   out.Line(FormatInt(e.DomainCount));
   auto lead = [&](int k) {
-    const Domain& d = e.Domains[static_cast<std::size_t>(k)];
+    const Domain& d = e.Domains[k];
     return FormatInt(k) + " " + FormatInt(d.GroupCode) + " " + std::string(TypeKeyword(d.type));
   };
   for (int k = 1; k <= e.DomainCount; ++k) {
-    const Domain& d = e.Domains[static_cast<std::size_t>(k)];
+    const Domain& d = e.Domains[k];
     const int n = ParamCount(d.type);
     std::string line = lead(k);
-    for (int slot = 1; slot <= n - 1; ++slot) line += " " + ParamText(d.Values[static_cast<std::size_t>(slot)], d.type, slot - 1);
+    for (int slot = 1; slot <= n - 1; ++slot) line += " " + ParamText(d.Values[slot], d.type, slot - 1);
     line += " " + ParamText(d.Values[0], d.type, n - 1);
     out.Line(line);
   }
   const bool errors = ErrorsWritable(e);
   for (int k = 1; k <= e.DomainCount; ++k) {
-    const Domain& d = e.Domains[static_cast<std::size_t>(k)];
+    const Domain& d = e.Domains[k];
     if (!errors) {
       out.Line(lead(k) + " Error calculation not successful");
       continue;
     }
     std::string line = lead(k) + " ";
     for (int row = 1; row <= ParamCount(d.type); ++row)
-      line += ParamText(d.Errors[static_cast<std::size_t>(row)], d.type, row - 1) + " ";
+      line += ParamText(d.Errors[row], d.type, row - 1) + " ";
     out.Line(line);
   }
   for (int k = 1; k <= e.DomainCount; ++k) {
-    const Domain& d = e.Domains[static_cast<std::size_t>(k)];
+    const Domain& d = e.Domains[k];
     std::string line = lead(k) + " ";
-    for (int row = 1; row <= ParamCount(d.type); ++row) line += d.Switches[static_cast<std::size_t>(row)] ? "T " : "F ";
+    for (int row = 1; row <= ParamCount(d.type); ++row) line += d.Switches[row] ? "T " : "F ";
     out.Line(line);
   }
   out.Line(FormatInt(e.GroupNumber));
@@ -184,7 +184,7 @@ void WriteBlock(common::CrLfText& out, Tspcmf e, int block) {
   std::string fitness = FormatFixed(e.Fitness, 6, 3) + " (S/N=";
   for (int j = 1; j <= e.SpectrumCount; ++j) {
     if (j > 1) fitness += ",";
-    fitness += FormatFixed(SignalToNoise(e.Spectra[static_cast<std::size_t>(j)].NoiseWeight), 3, 0);
+    fitness += FormatFixed(SignalToNoise(e.Spectra[j].NoiseWeight), 3, 0);
   }
   out.Line(fitness + ")");
   out.Line("");

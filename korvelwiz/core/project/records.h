@@ -86,8 +86,8 @@ struct Domain {
   // optimizers and the engine's vector work on.
   double& AbsoluteWeight() { return Values[0]; }
   double AbsoluteWeight() const { return Values[0]; }
-  double& ConditionalWeight() { return Values[static_cast<std::size_t>(ParamCount(type))]; }
-  double ConditionalWeight() const { return Values[static_cast<std::size_t>(ParamCount(type))]; }
+  double& ConditionalWeight() { return Values[ParamCount(type)]; }
+  double ConditionalWeight() const { return Values[ParamCount(type)]; }
 };
 
 struct ExpParam {
@@ -136,8 +136,8 @@ struct Project {
   TypeSwitchTable DefaultSwitches{};
   bool DefaultsLoaded = false;
 
-  Tspcmf& Experiment(int i) { return vreca.experiments[static_cast<std::size_t>(i)]; }
-  const Tspcmf& Experiment(int i) const { return vreca.experiments[static_cast<std::size_t>(i)]; }
+  Tspcmf& Experiment(int i) { return vreca.experiments[i]; }
+  const Tspcmf& Experiment(int i) const { return vreca.experiments[i]; }
 };
 
 // Copies the settings and experiment i into a working copy.

@@ -85,19 +85,19 @@ std::string SettingsProblem(const ProjectSettings& s) {
 
 std::string ExperimentProblem(const Tspcmf& e) {
   for (int j = 1; j <= std::min(e.SpectrumCount, kMaxSpectra); ++j) {
-    const Tspcsf& s = e.Spectra[static_cast<std::size_t>(j)];
+    const Tspcsf& s = e.Spectra[j];
     std::string problem = FileNameProblem(s.FileName);
     if (problem.empty()) problem = SpectrumSettingsProblem(s);
     if (!problem.empty()) return fmt::format("spectrum {}: {}", j, problem);
   }
   for (int k = 1; k <= std::min(e.DomainCount, kMaxDomains); ++k) {
-    const Domain& d = e.Domains[static_cast<std::size_t>(k)];
+    const Domain& d = e.Domains[k];
     const int n = ParamCount(d.type);
     for (int slot = 0; slot <= n; ++slot) {
       const std::string_view name = slot == 0   ? std::string_view("the weight d")
                                     : slot == n ? std::string_view("the conditional weight")
                                                 : Param(d.type, slot - 1).name;
-      if (std::string problem = Named(name, d.Values[static_cast<std::size_t>(slot)]); !problem.empty())
+      if (std::string problem = Named(name, d.Values[slot]); !problem.empty())
         return fmt::format("domain {}: {}", k, problem);
     }
   }

@@ -64,10 +64,10 @@ float AlignSpectra(Project& project, int i, SimBuffers& buf) {
   double remembered[kMaxSpectra + 1] = {};
   Spectrum1024 running;  // 8 KB on the stack; the alignment is not an inner loop
   for (int s = 1; s <= work.exp.SpectrumCount; ++s) {
-    Tspcsf& sp = work.exp.Spectra[static_cast<std::size_t>(s)];
+    Tspcsf& sp = work.exp.Spectra[s];
     const FeaturePoints f =
-        SimulatedFeatures(buf.SimTotal[static_cast<std::size_t>(s)], sp.NoiseWeight, running);
-    const auto at = [&](int p) { return std::fabs(running[static_cast<std::size_t>(p < 1 ? 1 : (p > kPoints ? kPoints : p))]); };
+        SimulatedFeatures(buf.SimTotal[s], sp.NoiseWeight, running);
+    const auto at = [&](int p) { return std::fabs(running[p < 1 ? 1 : (p > kPoints ? kPoints : p)]); };
     int w;
     if (at(sp.PeakLeft) > at(sp.IntegralPeak))
       w = f.left - sp.PeakLeft;
@@ -81,7 +81,7 @@ float AlignSpectra(Project& project, int i, SimBuffers& buf) {
   float kept = SimulateExperiment(work, vec, buf);
   if (kept > f_old) {
     for (int s = 1; s <= work.exp.SpectrumCount; ++s)
-      work.exp.Spectra[static_cast<std::size_t>(s)].Frequency = remembered[s];
+      work.exp.Spectra[s].Frequency = remembered[s];
     kept = SimulateExperiment(work, vec, buf);
   }
   project.Experiment(i) = work.exp;
@@ -95,12 +95,12 @@ void SortExperimentsByFitness(Project& project, int count) {
   // fitness values depends on it.
   auto sort = [&](auto&& self, int lo, int hi) -> void {
     int i = lo, j = hi;
-    const float pivot = e[static_cast<std::size_t>((lo + hi) / 2)].Fitness;
+    const float pivot = e[(lo + hi) / 2].Fitness;
     do {
-      while (e[static_cast<std::size_t>(i)].Fitness < pivot) ++i;
-      while (e[static_cast<std::size_t>(j)].Fitness > pivot) --j;
+      while (e[i].Fitness < pivot) ++i;
+      while (e[j].Fitness > pivot) --j;
       if (i <= j) {
-        std::swap(e[static_cast<std::size_t>(i)], e[static_cast<std::size_t>(j)]);
+        std::swap(e[i], e[j]);
         ++i;
         --j;
       }

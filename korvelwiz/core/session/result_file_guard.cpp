@@ -31,7 +31,7 @@ std::string ProjectFileAt(const Project& project, const std::string& result_path
   for (int i = 1; i <= project.ExperimentCount; ++i) {
     const Tspcmf& e = project.Experiment(i);
     for (int j = 1; j <= e.SpectrumCount; ++j) {
-      const std::string& name = e.Spectra[static_cast<std::size_t>(j)].FileName;
+      const std::string& name = e.Spectra[j].FileName;
       if (name.empty()) continue;
       const fs::path spectrum = dir / name;
       if (SameFile(result, spectrum)) {

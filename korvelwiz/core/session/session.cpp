@@ -46,8 +46,8 @@ void ShowExperiment(Project& project, int i, SimBuffers& buf, Tvrecica& work) {
   // The frequency correction of each spectrum may move it by a twentieth of
   // its sweep either way.
   for (int s = 1; s <= work.exp.SpectrumCount; ++s) {
-    const Tspcsf& sp = work.exp.Spectra[static_cast<std::size_t>(s)];
-    ExpParam& e = work.exp.ExpParams[static_cast<std::size_t>(s)];
+    const Tspcsf& sp = work.exp.Spectra[s];
+    ExpParam& e = work.exp.ExpParams[s];
     const double range = sp.Frequency * sp.Sweep / (20.0 * sp.CenterField);
     e.Active = true;
     e.Value = 0;
@@ -107,7 +107,7 @@ std::string ResultFileName(const Tspcmf& exp) {
   if (exp.SpectrumCount < 1) return "_.dat";
   const std::string first = WithoutLastFour(common::FileNameOnly(exp.Spectra[1].FileName));
   const std::string last =
-      WithoutLastFour(common::FileNameOnly(exp.Spectra[static_cast<std::size_t>(exp.SpectrumCount)].FileName));
+      WithoutLastFour(common::FileNameOnly(exp.Spectra[exp.SpectrumCount].FileName));
   return first + "_" + last + ".dat";
 }
 
@@ -123,12 +123,12 @@ std::string ResultFileText(const Tspcmf& exp, const SimBuffers& buf) {
       if (s > 1) line += "; ";
       line += FormatFixed(sp.CenterField + sp.Sweep * (l - 512.5) / 1023.0, 7, 3);
       line += "; ";
-      line += FormatFixed(buf.ExpCorrected[ss][static_cast<std::size_t>(l)], 5, 4);
+      line += FormatFixed(buf.ExpCorrected[ss][l], 5, 4);
       line += "; ";
-      line += FormatFixed(buf.SimTotal[ss][static_cast<std::size_t>(l)], 5, 4);
+      line += FormatFixed(buf.SimTotal[ss][l], 5, 4);
       for (int k = 1; k <= exp.DomainCount; ++k) {
         line += "; ";
-        line += FormatFixed(buf.SimDomains[ss][static_cast<std::size_t>(k)][static_cast<std::size_t>(l)], 5, 4);
+        line += FormatFixed(buf.SimDomains[ss][k][l], 5, 4);
       }
     }
     text.Line(line);

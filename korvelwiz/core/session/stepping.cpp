@@ -7,7 +7,7 @@ namespace korvel {
 int PaletteHeaderRow(const Tspcmf& exp, int k) {
   int row = 0;
   for (int j = 1; j < k && j <= kMaxDomains; ++j)
-    row += ParamCount(exp.Domains[static_cast<std::size_t>(j)].type) + 1;
+    row += ParamCount(exp.Domains[j].type) + 1;
   return row;
 }
 
@@ -18,7 +18,7 @@ PaletteRow MapPaletteRow(const Tspcmf& exp, int row) {
   if (row < 0) return out;
   int header = 0;
   for (int k = 1; k <= exp.DomainCount && k <= kMaxDomains; ++k) {
-    const int n = ParamCount(exp.Domains[static_cast<std::size_t>(k)].type);
+    const int n = ParamCount(exp.Domains[k].type);
     if (row <= header + n) {
       out.domain = k;
       out.param = row - header;
@@ -33,11 +33,11 @@ bool StepParameter(Tspcmf& exp, const ProjectSettings& settings, int row, int di
                    double multiplier) {
   const PaletteRow at = MapPaletteRow(exp, row);
   if (!at.IsParameter()) return false;
-  Domain& d = exp.Domains[static_cast<std::size_t>(at.domain)];
+  Domain& d = exp.Domains[at.domain];
   const int n = ParamCount(d.type);
   const auto t = static_cast<std::size_t>(d.type);
   const auto j = static_cast<std::size_t>(at.param - 1);
-  double& value = d.Values[static_cast<std::size_t>(SlotOfRow(at.param, n))];
+  double& value = d.Values[SlotOfRow(at.param, n)];
   const double step = multiplier * settings.Grid[t][j];
   if (direction > 0) {
     value += step;

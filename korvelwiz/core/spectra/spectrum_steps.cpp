@@ -49,8 +49,8 @@ const std::array<int, 101>& NoiseTable() {
                                 86, 90, 94, 98, 103, 109, 115, 122, 131, 142, 159, 200};
     std::array<int, 101> t{};
     for (int i = 0; i <= 50; ++i) {
-      t[static_cast<std::size_t>(50 + i)] = kUpper[i];
-      t[static_cast<std::size_t>(50 - i)] = -kUpper[i];
+      t[50 + i] = kUpper[i];
+      t[50 - i] = -kUpper[i];
     }
     return t;
   }();
@@ -61,7 +61,7 @@ void AddSyntheticNoise(Spectrum1024& y, double amplitude, std::mt19937& rng) {
   std::uniform_int_distribution<int> pick(0, 100);
   const auto& table = NoiseTable();
   for (std::size_t k = 1; k <= kPoints; ++k)
-    y[k] += table[static_cast<std::size_t>(pick(rng))] * amplitude / 100.0;
+    y[k] += table[pick(rng)] * amplitude / 100.0;
 }
 
 namespace {
@@ -107,8 +107,8 @@ Line FitLine(const Spectrum1024& p, int first, int last) {
   double sy = 0, sxy = 0, sxx = 0;
   for (int k = first; k <= last; ++k) {
     const double x = k - line.centre;
-    sy += p[static_cast<std::size_t>(k)];
-    sxy += x * p[static_cast<std::size_t>(k)];
+    sy += p[k];
+    sxy += x * p[k];
     sxx += x * x;
   }
   line.mean = sy / count;
@@ -161,13 +161,13 @@ void IntegralBaseline(Spectrum1024& y, Spectrum1024& integral) {
 AbsorptionPoints AbsorptionPosition(const Spectrum1024& p, double noise_weight) {
   AbsorptionPoints out;
   for (int k = 2; k <= kPoints; ++k)
-    if (p[static_cast<std::size_t>(k)] > p[static_cast<std::size_t>(out.integral_peak)])
+    if (p[k] > p[out.integral_peak])
       out.integral_peak = k;
   out.peak_left = out.peak_right = out.integral_peak;
-  const double pm = p[static_cast<std::size_t>(out.integral_peak)];
+  const double pm = p[out.integral_peak];
   if (pm == 0) return out;
-  auto level = [&](int k) { return std::fabs(p[static_cast<std::size_t>(k)] / pm); };
-  auto size = [&](int k) { return std::fabs(p[static_cast<std::size_t>(k)]); };
+  auto level = [&](int k) { return std::fabs(p[k] / pm); };
+  auto size = [&](int k) { return std::fabs(p[k]); };
   const int n = LevelCount(noise_weight);
   const int levels = 2 * n / 3;
   for (int t = 1; t <= levels; ++t) {

@@ -166,7 +166,7 @@ struct AnalysisState {
   const ClassTable& Table() const { return ClassTables(Class); }
   // Parameter of dimension k (0..DimCount-1) of point m.
   double Coordinate(int m, int k) const {
-    return Points[static_cast<std::size_t>(m)].Params[static_cast<std::size_t>(Table().AxisParams[static_cast<std::size_t>(k)])];
+    return Points[m].Params[Table().AxisParams[static_cast<std::size_t>(k)]];
   }
 };
 

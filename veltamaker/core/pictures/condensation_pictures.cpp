@@ -121,34 +121,34 @@ int FindOutline(OutlineWork& work, const AnalysisState& state, int slice, int la
   const Slice& sl = state.Slices[slice];
   const double min0 = table.AxisMin[0], max0 = table.AxisMax[0];
   const double mink = table.AxisMin[k], maxk = table.AxisMax[k];
-  const double weight_sigma = state.ActiveSigma[static_cast<std::size_t>(state.DimCount())];
+  const double weight_sigma = state.ActiveSigma[state.DimCount()];
   // Labels are at most the point count (3000), so they fit the 16-bit image.
   const auto colour = static_cast<std::uint16_t>(label);
   for (int m = 1; m <= state.PointCount; ++m) {
     if (sl.ClusterLabel[m] != label) continue;
     const double f = SpreadFactor(state.Points[m].Weight / weight_sigma);
     const int rx = common::RoundToInt(f * 200 * state.ActiveSigma[0]);
-    const int ry = common::RoundToInt(f * 200 * state.ActiveSigma[static_cast<std::size_t>(k)]);
+    const int ry = common::RoundToInt(f * 200 * state.ActiveSigma[k]);
     const int x = common::RoundToInt((state.Coordinate(m, 0) - min0) / (max0 - min0) * 200);
     const int y = common::RoundToInt(200 - (state.Coordinate(m, k) - mink) / (maxk - mink) * 200);
     FillEllipse(image, x, y, rx, ry, colour);
   }
   int found = 0;
-  const auto white = [&](int x, int y) { return image[static_cast<std::size_t>(y * kWorkImageSize + x)] == 0; };
+  const auto white = [&](int x, int y) { return image[y * kWorkImageSize + x] == 0; };
   for (int x = 0; x <= kLast; ++x) {
     for (int y = 0; y <= kLast; ++y) {
       if (white(x, y)) continue;
       const bool border = x == 0 || y == 0 || x == kLast || y == kLast || white(x - 1, y) || white(x + 1, y) ||
                           white(x, y - 1) || white(x, y + 1);
-      if (border) work.Found[static_cast<std::size_t>(found++)] = {static_cast<std::int16_t>(x), static_cast<std::int16_t>(y)};
+      if (border) work.Found[found++] = {static_cast<std::int16_t>(x), static_cast<std::int16_t>(y)};
     }
   }
   // A very long outline keeps every n-th point around its whole length, not
   // only its left part.
   const int kept = std::min(found, kMaxOutlinePoints);
   for (int i = 0; i < kept; ++i)
-    outline[static_cast<std::size_t>(i)] =
-        work.Found[static_cast<std::size_t>(static_cast<long>(i) * found / kept)];
+    outline[i] =
+        work.Found[static_cast<long>(i) * found / kept];
   return kept;
 }
 
@@ -167,7 +167,7 @@ void BuildPictures(PictureSet& set, const AnalysisState& state, int plotting_opt
   std::array<int, kMaxListEntries> order{};
   int drawn_count = 0;
   for (int e = 1; e <= list.Count; ++e)
-    if (drawn(e)) order[static_cast<std::size_t>(drawn_count++)] = e;
+    if (drawn(e)) order[drawn_count++] = e;
   std::stable_sort(order.begin(), order.begin() + drawn_count, [&](int a, int b) { return weight(a) > weight(b); });
 
   for (int k = 1; k <= set.ChartCount; ++k) {
@@ -176,7 +176,7 @@ void BuildPictures(PictureSet& set, const AnalysisState& state, int plotting_opt
     chart.Labels.clear();
     chart.Outline.clear();
     const double min0 = table.AxisMin[0], mink = table.AxisMin[k];
-    const double range0 = state.AxisRange[0], rangek = state.AxisRange[static_cast<std::size_t>(k)];
+    const double range0 = state.AxisRange[0], rangek = state.AxisRange[k];
 
     for (int e = 1; e <= list.Count; ++e) {
       work.OutlineCount[e] = 0;
@@ -186,7 +186,7 @@ void BuildPictures(PictureSet& set, const AnalysisState& state, int plotting_opt
       work.OutlineCount[e] = count;
       const std::uint32_t grey = SliceGrey(entry.Slice);
       for (int i = 0; i < count; ++i) {
-        const OutlinePoint p = work.Outlines[e][static_cast<std::size_t>(i)];
+        const OutlinePoint p = work.Outlines[e][i];
         chart.Bubbles.push_back({p.X / 200.0 * range0 + min0, (200 - p.Y) / 200.0 * rangek + mink,
                                  0.5 * state.BubbleScale[k], grey});
         chart.Outline.push_back(p);
@@ -202,7 +202,7 @@ void BuildPictures(PictureSet& set, const AnalysisState& state, int plotting_opt
     // Slots that an outline runs through are not used for labels.
     for (int e = 1; e <= list.Count; ++e) {
       for (int i = 0; i < work.OutlineCount[e]; ++i) {
-        const OutlinePoint p = work.Outlines[e][static_cast<std::size_t>(i)];
+        const OutlinePoint p = work.Outlines[e][i];
         const double x = r.Left + p.X * (r.Right - r.Left) / 200.0;
         const double y = r.Top + p.Y * (r.Bottom - r.Top) / 200.0;
         for (int s = 1; s <= chart.SlotCount; ++s) {
@@ -215,7 +215,7 @@ void BuildPictures(PictureSet& set, const AnalysisState& state, int plotting_opt
 
     const int l = r.Left + 1, t = r.Top + 1;
     for (int n = 0; n < drawn_count; ++n) {
-      const int e = order[static_cast<std::size_t>(n)];
+      const int e = order[n];
       const SolutionEntry& entry = list.Entries[e];
       const SliceGroup& group = GroupOf(state, entry);
       const double mx = (group.Mean[1] - min0) / range0 * (r.Right - r.Left) + r.Left;
@@ -244,7 +244,7 @@ void BuildPictures(PictureSet& set, const AnalysisState& state, int plotting_opt
       label.LineFromY = label.LineToY = slot.LineY;
       double nearest = 1000000;
       for (int i = 0; i < work.OutlineCount[e]; ++i) {
-        const OutlinePoint p = work.Outlines[e][static_cast<std::size_t>(i)];
+        const OutlinePoint p = work.Outlines[e][i];
         const double x = l + (r.Right - r.Left) * (p.X - 2) / 200.0;
         const double y = t + (p.Y - 2) * (r.Bottom - r.Top) / 200.0;
         const double d = (slot.X + 10 - x) * (slot.X + 10 - x) + (slot.Y + 5 - y) * (slot.Y + 5 - y);

@@ -19,10 +19,10 @@ void RecordBatch::Reset() {
 void SortBatch(RecordBatch& batch) {
   const int count = batch.RecordCount();
   batch.SortOrder.resize(static_cast<std::size_t>(count));
-  for (int i = 1; i <= count; ++i) batch.SortOrder[static_cast<std::size_t>(i - 1)] = i;
+  for (int i = 1; i <= count; ++i) batch.SortOrder[i - 1] = i;
   struct OneBasedView {
     std::vector<std::int32_t>& v;
-    std::int32_t& operator[](int i) { return v[static_cast<std::size_t>(i - 1)]; }
+    std::int32_t& operator[](int i) { return v[i - 1]; }
   } order{batch.SortOrder};
   if (count > 1)
     QuickSort(order, 1, count, [&](std::int32_t k) { return batch.Record(k).Fitness; });

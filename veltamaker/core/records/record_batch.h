@@ -44,10 +44,10 @@ struct RecordBatch {
 
   int RecordCount() const { return static_cast<int>(Records.size()); }
   // Record k, 1..RecordCount.
-  const SolutionRecord& Record(int k) const { return Records[static_cast<std::size_t>(k - 1)]; }
+  const SolutionRecord& Record(int k) const { return Records[k - 1]; }
   // The record at sort position i, 1..RecordCount (valid while Sorted).
   const SolutionRecord& SortedRecord(int i) const {
-    return Record(SortOrder[static_cast<std::size_t>(i - 1)]);
+    return Record(SortOrder[i - 1]);
   }
   // Empties the batch for a new run set: no records, RunFileCount 0.
   void Reset();

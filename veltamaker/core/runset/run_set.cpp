@@ -40,7 +40,7 @@ std::string BestFileText(const RecordBatch& batch) {
   int written = 0;
   int last = 0;
   for (int i = 1; i <= batch.RecordCount() && written < kSaveCount; ++i) {
-    const int k = batch.SortOrder[static_cast<std::size_t>(i - 1)];
+    const int k = batch.SortOrder[i - 1];
     if (SameRecordFull(batch, k, last)) continue;
     WriteRecordLine(out, batch.Record(k));
     last = k;

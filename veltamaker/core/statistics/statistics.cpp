@@ -17,7 +17,7 @@ void ComputeHistogram(AnalysisState& state) {
   }
   for (int m = 1; m <= state.PointCount; ++m) {
     const auto b = common::TruncToInt((state.Points[m].Chi2 - state.Chi2Min) * 15 / (3 * state.Chi2Sigma));
-    if (b >= 0 && b <= 15) ++h.Count[static_cast<std::size_t>(b)];
+    if (b >= 0 && b <= 15) ++h.Count[b];
   }
 }
 
@@ -27,7 +27,7 @@ void ComputeRunsContribution(AnalysisState& state, const RecordBatch& batch, int
   runs.RunCount = std::min(batch.RunFileCount, kMaxRunFiles);
   int last = 0;
   for (int i = 1; i <= batch.RecordCount() && runs.Counted < solution_count; ++i) {
-    const int k = batch.SortOrder[static_cast<std::size_t>(i - 1)];
+    const int k = batch.SortOrder[i - 1];
     if (SameRecordFull(batch, k, last)) continue;
     ++runs.Contribution[batch.Record(k).RunIndex];
     ++runs.Counted;

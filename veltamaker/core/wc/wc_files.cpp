@@ -125,8 +125,8 @@ void RewriteOldMesLines(Copier& c) {
     std::string line;
     for (int q = 1, p = 1; q <= kOldMesParams; ++q) {
       if (q == kDroppedOldMesParam) continue;
-      line += MesValue(limits[static_cast<std::size_t>(2 * (q - 1))], p);
-      line += MesValue(limits[static_cast<std::size_t>(2 * (q - 1) + 1)], p);
+      line += MesValue(limits[2 * (q - 1)], p);
+      line += MesValue(limits[2 * (q - 1) + 1], p);
       ++p;
     }
     c.Write(line);
@@ -137,7 +137,7 @@ void RewriteOldMesLines(Copier& c) {
   std::string line;
   for (int q = 1, p = 1; q <= kOldMesParams; ++q) {
     if (q == kDroppedOldMesParam) continue;
-    line += MesValue(grid[static_cast<std::size_t>(q - 1)], p++);
+    line += MesValue(grid[q - 1], p++);
   }
   c.Write(line);
 }
@@ -250,7 +250,7 @@ std::string CorrectionFileText(const std::string& reference_path, const std::vec
     const SliceGroup& slot = state.Plot.Slots[i];
     std::string line = std::to_string(i) + " 2 " + keyword;
     for (int p = 1; p <= n - 1; ++p) {
-      const WcParamSource& source = sources[static_cast<std::size_t>(p - 1)];
+      const WcParamSource& source = sources[p - 1];
       const int decimals = ParamDecimals(type, p);
       line += " ";
       line += source.Dim > 0 ? common::FormatFixed(slot.Mean[source.Dim], decimals + 1, decimals)

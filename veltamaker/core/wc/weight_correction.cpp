@@ -162,7 +162,7 @@ void FinishWeightCorrection(Session& session, WeightCorrection& wc, const WcResu
     double sum = 0;
     for (int x = 1; x <= chosen.SplitCount; ++x) {
       const int slot = chosen.Slots[x];
-      if (slot >= 1 && slot <= filled) sum += result.Weights[static_cast<std::size_t>(slot - 1)];
+      if (slot >= 1 && slot <= filled) sum += result.Weights[slot - 1];
     }
     state.Slices[chosen.Slice].Groups[chosen.Group].CorrectedWeight = sum;
   }
