@@ -18,6 +18,7 @@ int main(int argc, char** argv) {
   korvel::cli::AddInfoCommand(app);
   korvel::cli::AddFitCommands(app);
   korvel::cli::AddServeCommand(app);
+  korvel::cli::AddPrintCommands(app);
   try {
     app.parse(argc, argv);
   } catch (const CLI::ParseError& e) {

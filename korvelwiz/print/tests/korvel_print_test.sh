@@ -1,0 +1,57 @@
+#!/bin/sh
+# korvel print end to end: page counts with pdfinfo, texts with pdftotext.
+# Usage: korvel_print_test.sh KORVEL EXAMPLES TESTDATA
+set -eu
+korvel=$1
+examples=$2
+testdata=$3
+work=$(mktemp -d)
+trap 'rm -rf "$work"' EXIT
+cp "$examples"/*.dat "$examples"/*.asc "$examples"/*.spc "$testdata"/three.mtp "$testdata"/five.mtp "$work"/
+
+fail() { echo "FAIL: $*"; exit 1; }
+pages() { pdfinfo "$1" | awk '/^Pages:/ {print $2}'; }
+
+# pdftotext gives runs of blanks as one.
+
+# One experiment alone, neither box: one page.
+"$korvel" print "$work/three.mtp" --pdf "$work/one.pdf" --experiment 2 >/dev/null
+[ "$(pages "$work/one.pdf")" = 1 ] || fail "--experiment alone gives $(pages "$work/one.pdf") pages"
+pdfinfo "$work/one.pdf" | grep -q "^Title: *Spectra simulation" || fail "document title"
+pdftotext -layout "$work/one.pdf" "$work/one.txt"
+grep -q "NITROXIDE SPECTRA SIMULATION PRINTOUT - exp. 2 - printed at" "$work/one.txt" || fail "experiment header"
+grep -q "Multiple experiment file : .*three.mtp" "$work/one.txt" || fail "file line"
+grep -q "Hi2 : " "$work/one.txt" || fail "fitness line"
+grep -q "Domain 1 of iso type" "$work/one.txt" || fail "domain caption"
+grep -q "Bc = 3384.00 G, \+Sw = 100 G, \+Freq = 9.5" "$work/one.txt" || fail "conditions"
+grep -q "1 mT" "$work/one.txt" || fail "scale bar text"
+# Switched rows carry their error with the plus-minus sign.
+grep -q "tc = [0-9.]* (±[0-9]*) ns" "$work/one.txt" || fail "value with error"
+
+# Three experiments with the settings and the component pages: 1 + 3 * 2.
+"$korvel" print "$work/three.mtp" --pdf "$work/all.pdf" --settings --components >/dev/null
+[ "$(pages "$work/all.pdf")" = 7 ] || fail "three experiments with both boxes give $(pages "$work/all.pdf") pages"
+pdftotext -f 1 -l 1 -layout "$work/all.pdf" "$work/settings.txt"
+grep -q "sistem constants \+- printed at" "$work/settings.txt" || fail "settings header"
+grep -q "Parameters - iso : Lw \[\], tc \[ns\]" "$work/settings.txt" || fail "parameter names with empty brackets"
+grep -q "Crossover : uniform with probability 0.8 (uniform probabilty is 0.5)" "$work/settings.txt" || fail "crossover line"
+# The settings page ends with line 59.
+last=$(grep -v '^[[:space:]]*$' "$work/settings.txt" | tr -d '\f' | tail -n 1)
+echo "$last" | grep -q 'KBO Hybrid operator : "polarity sorter" FALSE with probability 0.1' ||
+  fail "settings page ends with: $last"
+pdftotext -f 3 -l 3 -layout "$work/all.pdf" "$work/components.txt"
+grep -q "Domain 1 of iso type" "$work/components.txt" || fail "component page caption"
+grep -q "Freq = " "$work/components.txt" || fail "component page conditions"
+
+# Five spectra in one experiment print on one page, five conditions lines.
+"$korvel" print "$work/five.mtp" --pdf "$work/five.pdf" >/dev/null
+[ "$(pages "$work/five.pdf")" = 1 ] || fail "five spectra"
+[ "$(pdftotext -layout "$work/five.pdf" - | grep -c 'Bc = ')" = 5 ] || fail "five conditions lines"
+
+# Errors name the problem and leave no file behind.
+if "$korvel" print "$work/three.mtp" --pdf "$work/bad.pdf" --experiment 9 2>"$work/err"; then
+  fail "experiment 9 of 3 accepted"
+fi
+grep -q "outside 1..3" "$work/err" || fail "experiment range message: $(cat "$work/err")"
+[ ! -e "$work/bad.pdf" ] && [ ! -e "$work/bad.pdf.part" ] || fail "a refused print left a file"
+echo "korvel print: all checks passed"
