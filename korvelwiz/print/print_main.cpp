@@ -15,6 +15,7 @@
 #include <stdexcept>
 #include <string>
 
+#include "fit_picture.h"
 #include "printout.h"
 #include "session/session.h"
 
@@ -29,6 +30,8 @@ struct Options {
   bool settings = false;
   bool components = false;
   bool no_sort = false;
+  std::string out_dir;
+  std::string format = "svg";
 };
 
 std::unique_ptr<Session> Open(const Options& o) {
@@ -67,6 +70,34 @@ void Print(const Options& o) {
   std::printf("%s: %d pages\n", o.pdf.c_str(), pages);
 }
 
+// The picture of an experiment is named like its result file, with the
+// picture format's extension in place of ".dat".
+std::string PictureName(const Tspcmf& exp, const std::string& format) {
+  std::string name = ResultFileName(exp);
+  if (name.size() >= 4) name.resize(name.size() - 4);
+  return name + "." + format;
+}
+
+void Plot(const Options& o) {
+  auto session = Open(o);
+  std::error_code ec;
+  std::filesystem::create_directories(o.out_dir, ec);
+  if (ec) throw std::runtime_error("cannot make the folder " + o.out_dir + ": " + ec.message());
+  const int first = o.experiment == 0 ? 1 : o.experiment;
+  const int last = o.experiment == 0 ? session->project.ExperimentCount : o.experiment;
+  for (int J = first; J <= last; ++J) {
+    ShowExperiment(*session, J);
+    const Tspcmf& exp = session->project.Experiment(J);
+    app::FitPicture picture;
+    picture.shown = {session->buffers.get(), exp.SpectrumCount, exp.DomainCount};
+    picture.title = app::FitTitle(J, exp);
+    const std::string path = (std::filesystem::path(o.out_dir) / PictureName(exp, o.format)).string();
+    const QString error = app::SaveFitPicture(QString::fromStdString(path), QString::fromStdString(o.format), picture);
+    if (!error.isEmpty()) throw std::runtime_error(error.toStdString());
+    std::printf("%s\n", path.c_str());
+  }
+}
+
 }  // namespace
 
 int main(int argc, char** argv) {
@@ -86,6 +117,13 @@ int main(int argc, char** argv) {
   print->add_flag("--components", o.components, "print a page of the domains after each experiment");
   print->add_flag("--no-sort", o.no_sort, "keep the experiments in file order");
   print->callback([&] { Print(o); });
+  auto* plot = app.add_subcommand("plot", "Draw a picture of each experiment's fit, named like its result file");
+  plot->add_option("PROJECT.mtp", o.project, "the project")->required()->check(CLI::ExistingFile);
+  plot->add_option("--out", o.out_dir, "the folder of the pictures")->required();
+  plot->add_option("--format", o.format, "svg (default) or png")->check(CLI::IsMember({"svg", "png"}));
+  plot->add_option("--experiment", o.experiment, "draw only experiment N (as numbered after opening)");
+  plot->add_flag("--no-sort", o.no_sort, "keep the experiments in file order");
+  plot->callback([&] { Plot(o); });
   try {
     app.parse(argc, argv);
   } catch (const CLI::ParseError& e) {

@@ -54,4 +54,14 @@ if "$korvel" print "$work/three.mtp" --pdf "$work/bad.pdf" --experiment 9 2>"$wo
 fi
 grep -q "outside 1..3" "$work/err" || fail "experiment range message: $(cat "$work/err")"
 [ ! -e "$work/bad.pdf" ] && [ ! -e "$work/bad.pdf.part" ] || fail "a refused print left a file"
-echo "korvel print: all checks passed"
+# korvel plot: one picture per experiment, named like the result files.
+"$korvel" plot "$work/three.mtp" --out "$work/plots" --format png >/dev/null
+for name in iso1_iso1 iso2_iso2 mix_a_mix_b; do
+  [ "$(head -c 4 "$work/plots/$name.png" | od -An -c | tr -d ' ')" = "211PNG" ] || fail "no picture $name.png"
+done
+"$korvel" plot "$work/three.mtp" --out "$work/plots" --experiment 1 >/dev/null
+grep -q "<svg" "$work/plots/mix_a_mix_b.svg" || fail "svg picture"
+grep -q "exp. 1: mix_a.dat, mix_b.asc" "$work/plots/mix_a_mix_b.svg" || fail "svg title"
+[ "$(ls "$work/plots" | wc -l)" = 4 ] || fail "pictures: $(ls "$work/plots")"
+if "$korvel" plot "$work/three.mtp" --out "$work/plots" --format bmp 2>/dev/null; then fail "bmp accepted"; fi
+echo "korvel print and korvel plot: all checks passed"
