@@ -108,6 +108,31 @@ TEST(ExperimentPage, FiveSpectraShareTwentyFourUnitsInBandsOfAFifth) {
   }
 }
 
+TEST(SettingsPage, EndsWithLineFiftyNine) {
+  QImage image(kWidth, kHeight, QImage::Format_RGB32);
+  image.setDotsPerMeterX(5906);
+  image.setDotsPerMeterY(5906);
+  image.fill(Qt::white);
+  const report::PageUnits u = report::UnitsOfPage(kWidth, kHeight);
+  {
+    QPainter p(&image);
+    DrawSettingsPage(p, u, ProjectSettings{}, "p.mtp", {"12:00:00", "12.12.2026"});
+  }
+  int lowest = -1;
+  for (int y = 0; y < kHeight && lowest < 0; ++y) {
+    const int row = kHeight - 1 - y;
+    for (int x = 0; x < kWidth; ++x)
+      if (Dark(image, x, row)) {
+        lowest = row;
+        break;
+      }
+  }
+  const int line59 = report::ListLineY(u, 59);  // Round(26.2 H)
+  ASSERT_EQ(line59, 1520);
+  EXPECT_GT(lowest, line59);
+  EXPECT_LT(lowest, report::ListLineY(u, 60));
+}
+
 // Draws `draw` into a one-page A4 PDF and returns its text.
 template <typename Draw>
 QString PdfText(Draw&& draw) {
