@@ -1,6 +1,7 @@
 // The main window's printout (ToolButton8, Ctrl+P) and the spectrum area's
 // "Save picture" context action.
 #include <QAction>
+#include <QCoreApplication>
 #include <QFileInfo>
 #include <QPageLayout>
 #include <QPrinter>
@@ -33,11 +34,18 @@ void MainWindow::OnPrint() {
   printer.setPageOrientation(QPageLayout::Portrait);
   if (!seams_.choose_printer || !seams_.choose_printer(this, printer)) return;
   busy_ = Busy::Printing;
-  SetPanel(4, QStringLiteral("Printing!"));
+  stop_requested_ = false;
   const int current = session_->project.CurrentExperiment;
+  // Esc stops before the next page; the pages so far are printed.
+  const auto progress = [this](int page, int pages) {
+    SetPanel(4, QStringLiteral("Printing page %1 of %2").arg(page).arg(pages));
+    // Esc is seen here; the link waits, as the printout uses the session's buffers.
+    QCoreApplication::processEvents(QEventLoop::ExcludeSocketNotifiers);
+    return !stop_requested_;
+  };
   try {
-    print::PrintReport(printer, *session_, print_setup_->Choice(), current, print::PrintTimeNow());
-    SetPanel(4, kNoMessages);
+    print::PrintReport(printer, *session_, print_setup_->Choice(), current, print::PrintTimeNow(), progress);
+    SetPanel(4, stop_requested_ ? QStringLiteral("Printing stopped") : kNoMessages);
   } catch (const std::exception& e) {
     ShowError(QString::fromLocal8Bit(e.what()));
   }

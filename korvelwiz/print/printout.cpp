@@ -18,7 +18,7 @@ report::PrintTime PrintTimeNow() {
 }
 
 int PrintReport(QPagedPaintDevice& device, Session& session, const report::PrintChoice& choice, int current,
-                const report::PrintTime& when) {
+                const report::PrintTime& when, const PrintProgress& progress) {
   Project& project = session.project;
   if (current >= 1 && current <= project.ExperimentCount && project.Experiment(current).DomainCount <= 0) return 0;
   const std::vector<report::PagePlan> pages = report::PlanPages(choice, project.ExperimentCount, current);
@@ -26,14 +26,19 @@ int PrintReport(QPagedPaintDevice& device, Session& session, const report::Print
 
   const report::PageUnits u = report::UnitsOfPage(device.width(), device.height());
   const ProjectSettings settings = project.vreca.settings;  // copied once, as the flow starts
+  const int total = static_cast<int>(pages.size());
+  // Asked before the painter starts the document, so a stop at once
+  // leaves no empty page behind.
+  if (progress && !progress(1, total)) return 0;
   auto ws = MakeErrorWorkspace();
   Tvrecica work;
   QPainter painter(&device);
   painter.setRenderHint(QPainter::Antialiasing, true);
-  bool first = true;
+  int drawn = 0;
   for (const report::PagePlan& page : pages) {
-    if (!first) device.newPage();
-    first = false;
+    if (progress && drawn > 0 && !progress(drawn + 1, total)) break;
+    if (drawn > 0) device.newPage();
+    ++drawn;
     if (page.kind == report::PageKind::kSettings) {
       DrawSettingsPage(painter, u, settings, project.MtpFileName, when);
       continue;
@@ -50,7 +55,7 @@ int PrintReport(QPagedPaintDevice& device, Session& session, const report::Print
     else DrawComponentPage(painter, u, data);
   }
   painter.end();
-  return static_cast<int>(pages.size());
+  return drawn;
 }
 
 }  // namespace korvel::print

@@ -11,6 +11,7 @@
 #include <QProcess>
 #include <QPushButton>
 #include <QRadioButton>
+#include <QTimer>
 #include <QToolButton>
 
 #include "print_setup_dialog.h"
@@ -125,6 +126,19 @@ class PrintWindowTest : public QObject {
     QTest::mouseClick(Find<QToolButton>(*w_, "ToolButton8"), Qt::LeftButton);
     QCOMPARE(printer_asked_, 0);
     QVERIFY(!QFile::exists(pdf_));
+    QCOMPARE(w_->session().project.CurrentExperiment, current);
+  }
+
+  void escapeStopsThePrintoutBeforeItsNextPage() {
+    setup_ = [this](TOKBottomDlg&) {
+      // Esc as the printout starts: seen when it asks whether to go on.
+      QTimer::singleShot(0, w_.get(), [this] { QTest::keyClick(w_.get(), Qt::Key_Escape); });
+      return true;
+    };
+    const int current = w_->session().project.CurrentExperiment;
+    QTest::mouseClick(Find<QToolButton>(*w_, "ToolButton8"), Qt::LeftButton);
+    QVERIFY(!QFile::exists(pdf_));
+    QCOMPARE(Find<QLabel>(*w_, "panel4")->text(), QStringLiteral("Printing stopped"));
     QCOMPARE(w_->session().project.CurrentExperiment, current);
   }
 
