@@ -49,7 +49,7 @@ void Print(const Options& o) {
   const std::filesystem::path out(o.pdf);
   const std::filesystem::path part = out.string() + ".part";
   int pages = 0;
-  {
+  try {
     QPdfWriter pdf(QString::fromStdString(part.string()));
     pdf.setTitle(QStringLiteral("Spectra simulation"));
     pdf.setCreator(QStringLiteral("korvel print"));
@@ -60,6 +60,10 @@ void Print(const Options& o) {
     choice.components = o.components;
     choice.all = o.experiment == 0;
     pages = print::PrintReport(pdf, *session, choice, o.experiment == 0 ? 1 : o.experiment, print::PrintTimeNow());
+  } catch (...) {
+    // A spectral file that cannot be read half way: no half report is left.
+    std::filesystem::remove(part);
+    throw;
   }
   if (pages == 0) {
     std::filesystem::remove(part);

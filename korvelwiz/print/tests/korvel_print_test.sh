@@ -64,4 +64,14 @@ grep -q "<svg" "$work/plots/mix_a_mix_b.svg" || fail "svg picture"
 grep -q "exp. 1: mix_a.dat, mix_b.asc" "$work/plots/mix_a_mix_b.svg" || fail "svg title"
 [ "$(ls "$work/plots" | wc -l)" = 4 ] || fail "pictures: $(ls "$work/plots")"
 if "$korvel" plot "$work/three.mtp" --out "$work/plots" --format bmp 2>/dev/null; then fail "bmp accepted"; fi
+# A spectral file gone: an error naming it, and the earlier PDF kept.
+"$korvel" print "$work/three.mtp" --pdf "$work/half.pdf" --no-sort >/dev/null
+mv "$work/mix_b.asc" "$work/mix_b.keep"
+if "$korvel" print "$work/three.mtp" --pdf "$work/half.pdf" --no-sort 2>"$work/err" >/dev/null; then
+  fail "a missing spectral file printed"
+fi
+grep -q "mix_b.asc" "$work/err" || fail "missing file message: $(cat "$work/err")"
+[ ! -e "$work/half.pdf.part" ] || fail "a failed print left its part file"
+[ "$(pages "$work/half.pdf")" = 3 ] || fail "a failed print touched the earlier PDF"
+mv "$work/mix_b.keep" "$work/mix_b.asc"
 echo "korvel print and korvel plot: all checks passed"
