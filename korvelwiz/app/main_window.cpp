@@ -56,6 +56,7 @@ MainWindow::MainWindow(WindowOptions options, QWidget* parent)
   BuildCentre();
   BuildStatusBar();
   BuildShortcuts();
+  BuildPrinting();
   ShowSessionBuffers();
   if (options.link) StartLink(options.link_options);
 }
@@ -189,8 +190,6 @@ void MainWindow::OnNew() {
   // The grouping dialog that builds a new project comes with its own work.
   SetPanel(4, QStringLiteral("Creating a new project is not available yet"));
 }
-
-void MainWindow::OnPrint() { SetPanel(4, QStringLiteral("Printing is not available yet")); }
 
 void MainWindow::OnSpectraDoubleClick() {
   SetPanel(4, QStringLiteral("Editing spectra and components is not available yet"));

@@ -25,6 +25,7 @@ class QToolButton;
 namespace korvel::app {
 
 class ModifierButton;
+class TOKBottomDlg;
 
 struct WindowOptions {
   WindowSeams seams = InteractiveSeams();
@@ -62,6 +63,7 @@ class MainWindow : public QMainWindow {
 
   Session& session() { return *session_; }
   SpectrumView* spectrumView() const { return view_; }
+  TOKBottomDlg* printSetup() const { return print_setup_; }
   net::LinkServer* link() const { return link_; }
   bool IsModified() const { return modified_; }
   // Stops a running local optimization at its next step (Esc, las "Stop").
@@ -76,12 +78,13 @@ class MainWindow : public QMainWindow {
   void dropEvent(QDropEvent* event) override;
 
  private:
-  enum class Busy { None, Opening, Saving, Fitting, Closing };
+  enum class Busy { None, Opening, Saving, Fitting, Printing, Closing };
 
   void BuildToolbar();
   void BuildCentre();
   void BuildStatusBar();
   void BuildShortcuts();
+  void BuildPrinting();
   void StartLink(const net::LinkOptions& options);
 
   bool HasProject() const;
@@ -102,6 +105,7 @@ class MainWindow : public QMainWindow {
   void OnSave(Qt::KeyboardModifiers modifiers);
   void OnSaveCurrentSpectrum();
   void OnPrint();
+  void OnSavePicture();
   void OnNew();
   void OnPrevious();
   void OnNext();
@@ -156,6 +160,7 @@ class MainWindow : public QMainWindow {
   QTableWidget* paleta_ = nullptr;
   SpectrumView* view_ = nullptr;
   QLabel* panels_[5] = {};
+  TOKBottomDlg* print_setup_ = nullptr;
 };
 
 }  // namespace korvel::app

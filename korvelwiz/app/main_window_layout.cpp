@@ -263,7 +263,7 @@ void MainWindow::BuildShortcuts() {
   add(QKeySequence(Qt::Key_Plus), [this] { OnStep(+1, Qt::NoModifier); });
   add(QKeySequence(Qt::Key_Minus), [this] { OnStep(-1, Qt::NoModifier); });
   add(QKeySequence(Qt::Key_Escape), [this] {
-    if (busy_ == Busy::Fitting) RequestStop();
+    if (busy_ == Busy::Fitting || busy_ == Busy::Printing) RequestStop();
   });
 }
 

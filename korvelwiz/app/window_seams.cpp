@@ -2,6 +2,8 @@
 
 #include <QFileDialog>
 #include <QMessageBox>
+#include <QPrintDialog>
+#include <QPrinter>
 
 namespace korvel::app {
 
@@ -24,6 +26,11 @@ WindowSeams InteractiveSeams() {
   };
   s.show_error = [](QWidget* parent, const QString& text) {
     QMessageBox::critical(parent, QStringLiteral("KORVEL Wizard"), text);
+  };
+  s.run_dialog = [](QWidget*, QDialog& dialog) { return dialog.exec() == QDialog::Accepted; };
+  s.choose_printer = [](QWidget* parent, QPrinter& printer) {
+    QPrintDialog dialog(&printer, parent);
+    return dialog.exec() == QDialog::Accepted;
   };
   return s;
 }

@@ -6,6 +6,8 @@
 
 #include <functional>
 
+class QDialog;
+class QPrinter;
 class QWidget;
 
 namespace korvel::app {
@@ -23,6 +25,10 @@ struct WindowSeams {
   std::function<UnsavedAnswer(QWidget* parent)> ask_unsaved;
   // Shows an error (a file that cannot be read or written, a bad number).
   std::function<void(QWidget* parent, const QString& text)> show_error;
+  // Runs a modal dialog (the print setup); true when closed with OK.
+  std::function<bool(QWidget* parent, QDialog& dialog)> run_dialog;
+  // The platform's print dialog on `printer`; false when cancelled.
+  std::function<bool(QWidget* parent, QPrinter& printer)> choose_printer;
 };
 
 // The real dialogs and message boxes.

@@ -12,6 +12,7 @@ void AddInfoCommand(CLI::App& app);
 void AddFitCommands(CLI::App& app);
 void AddServeCommand(CLI::App& app);
 void AddHeoCommand(CLI::App& app);
+void AddPrintCommands(CLI::App& app);
 
 // Exit status a callback asks for without an error message.
 struct ExitStatus {

@@ -19,6 +19,7 @@ int main(int argc, char** argv) {
   korvel::cli::AddFitCommands(app);
   korvel::cli::AddServeCommand(app);
   korvel::cli::AddHeoCommand(app);
+  korvel::cli::AddPrintCommands(app);
   try {
     app.parse(argc, argv);
   } catch (const CLI::ParseError& e) {

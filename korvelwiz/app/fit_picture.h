@@ -1,0 +1,35 @@
+#pragma once
+// A picture of one experiment's fit: a title with the experiment, its
+// spectra and chi^2 above the spectrum area as the window draws it (the
+// experimental and simulated spectra, the domains and the difference).
+// Saved as SVG or PNG by `korvel plot` and the spectrum area's context menu.
+#include <QSize>
+#include <QString>
+
+#include "spectrum_view.h"
+#include "project/records.h"
+
+class QPainter;
+class QRect;
+
+namespace korvel::app {
+
+struct FitPicture {
+  SpectrumShown shown;  // the buffers of the experiment's last simulation
+  SpectrumLayers layers{true, true, false};
+  QString title;
+};
+
+// "exp. J: iso1.dat, iso2.asc  chi^2 = 1.234" (the chi sign as U+03C7).
+QString FitTitle(int J, const Tspcmf& exp);
+
+// Paints the picture into `rect`: a white title strip, the area below.
+void DrawFitPicture(QPainter& painter, const QRect& rect, const FitPicture& picture);
+
+// Writes the picture to `path` as "svg" or "png" at `size` pixels. Returns
+// an error text, empty on success; the file is written beside the target
+// and renamed over it, so a failed write leaves an older picture intact.
+QString SaveFitPicture(const QString& path, const QString& format, const FitPicture& picture,
+                       QSize size = QSize(1200, 800));
+
+}  // namespace korvel::app

@@ -1,0 +1,140 @@
+// korvel-print: the printed report and the pictures of a fit without a
+// display (`korvel print`, `korvel plot`). Qt draws them, so they live in a
+// program of their own beside korvel.
+#include <CLI/CLI.hpp>
+#include <QGuiApplication>
+#include <QPageLayout>
+#include <QPageSize>
+#include <QPdfWriter>
+
+#include <clocale>
+#include <cstdio>
+#include <cstdlib>
+#include <exception>
+#include <filesystem>
+#include <stdexcept>
+#include <string>
+
+#include "fit_picture.h"
+#include "printout.h"
+#include "session/session.h"
+
+namespace {
+
+using namespace korvel;
+
+struct Options {
+  std::string project;
+  std::string pdf;
+  int experiment = 0;  // 0: all
+  bool settings = false;
+  bool components = false;
+  bool no_sort = false;
+  std::string out_dir;
+  std::string format = "svg";
+};
+
+std::unique_ptr<Session> Open(const Options& o) {
+  auto session = MakeSession();
+  OpenProject(*session, o.project, !o.no_sort);
+  if (o.experiment != 0 && (o.experiment < 1 || o.experiment > session->project.ExperimentCount))
+    throw std::runtime_error("--experiment " + std::to_string(o.experiment) + " is outside 1.." +
+                             std::to_string(session->project.ExperimentCount) + " of " + o.project);
+  return session;
+}
+
+// The PDF is written beside the target and renamed over it once complete.
+void Print(const Options& o) {
+  auto session = Open(o);
+  const std::filesystem::path out(o.pdf);
+  const std::filesystem::path part = out.string() + ".part";
+  int pages = 0;
+  try {
+    QPdfWriter pdf(QString::fromStdString(part.string()));
+    pdf.setTitle(QStringLiteral("Spectra simulation"));
+    pdf.setCreator(QStringLiteral("korvel print"));
+    pdf.setResolution(600);
+    pdf.setPageLayout(QPageLayout(QPageSize(QPageSize::A4), QPageLayout::Portrait, QMarginsF()));
+    report::PrintChoice choice;
+    choice.settings = o.settings;
+    choice.components = o.components;
+    choice.all = o.experiment == 0;
+    pages = print::PrintReport(pdf, *session, choice, o.experiment == 0 ? 1 : o.experiment, print::PrintTimeNow());
+  } catch (...) {
+    // A spectral file that cannot be read half way: no half report is left.
+    std::filesystem::remove(part);
+    throw;
+  }
+  if (pages == 0) {
+    std::filesystem::remove(part);
+    throw std::runtime_error("nothing to print: experiment " + std::to_string(o.experiment == 0 ? 1 : o.experiment) +
+                             " of " + o.project + " has no domain");
+  }
+  std::filesystem::rename(part, out);
+  std::printf("%s: %d pages\n", o.pdf.c_str(), pages);
+}
+
+// The picture of an experiment is named like its result file, with the
+// picture format's extension in place of ".dat".
+std::string PictureName(const Tspcmf& exp, const std::string& format) {
+  std::string name = ResultFileName(exp);
+  if (name.size() >= 4) name.resize(name.size() - 4);
+  return name + "." + format;
+}
+
+void Plot(const Options& o) {
+  auto session = Open(o);
+  std::error_code ec;
+  std::filesystem::create_directories(o.out_dir, ec);
+  if (ec) throw std::runtime_error("cannot make the folder " + o.out_dir + ": " + ec.message());
+  const int first = o.experiment == 0 ? 1 : o.experiment;
+  const int last = o.experiment == 0 ? session->project.ExperimentCount : o.experiment;
+  for (int J = first; J <= last; ++J) {
+    ShowExperiment(*session, J);
+    const Tspcmf& exp = session->project.Experiment(J);
+    app::FitPicture picture;
+    picture.shown = {session->buffers.get(), exp.SpectrumCount, exp.DomainCount};
+    picture.title = app::FitTitle(J, exp);
+    const std::string path = (std::filesystem::path(o.out_dir) / PictureName(exp, o.format)).string();
+    const QString error = app::SaveFitPicture(QString::fromStdString(path), QString::fromStdString(o.format), picture);
+    if (!error.isEmpty()) throw std::runtime_error(error.toStdString());
+    std::printf("%s\n", path.c_str());
+  }
+}
+
+}  // namespace
+
+int main(int argc, char** argv) {
+  // No display needed: draw offscreen unless the caller chose a platform.
+  if (std::getenv("QT_QPA_PLATFORM") == nullptr) setenv("QT_QPA_PLATFORM", "offscreen", 1);
+  QGuiApplication qt(argc, argv);
+  // Numbers in the report are written with "."; keep the C locale.
+  std::setlocale(LC_ALL, "C");
+  CLI::App app{"korvel-print - the printed report and pictures of the fits of a korvel project"};
+  app.require_subcommand(1);
+  Options o;
+  auto* print = app.add_subcommand("print", "Print the report of a project into a PDF file");
+  print->add_option("PROJECT.mtp", o.project, "the project")->required()->check(CLI::ExistingFile);
+  print->add_option("--pdf", o.pdf, "the PDF file to write")->required();
+  print->add_option("--experiment", o.experiment, "print only experiment N (as numbered after opening)");
+  print->add_flag("--settings", o.settings, "print the settings page first");
+  print->add_flag("--components", o.components, "print a page of the domains after each experiment");
+  print->add_flag("--no-sort", o.no_sort, "keep the experiments in file order");
+  print->callback([&] { Print(o); });
+  auto* plot = app.add_subcommand("plot", "Draw a picture of each experiment's fit, named like its result file");
+  plot->add_option("PROJECT.mtp", o.project, "the project")->required()->check(CLI::ExistingFile);
+  plot->add_option("--out", o.out_dir, "the folder of the pictures")->required();
+  plot->add_option("--format", o.format, "svg (default) or png")->check(CLI::IsMember({"svg", "png"}));
+  plot->add_option("--experiment", o.experiment, "draw only experiment N (as numbered after opening)");
+  plot->add_flag("--no-sort", o.no_sort, "keep the experiments in file order");
+  plot->callback([&] { Plot(o); });
+  try {
+    app.parse(argc, argv);
+  } catch (const CLI::ParseError& e) {
+    return app.exit(e);
+  } catch (const std::exception& e) {
+    std::fprintf(stderr, "korvel: %s\n", e.what());
+    return 1;
+  }
+  return 0;
+}

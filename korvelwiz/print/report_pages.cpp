@@ -1,0 +1,144 @@
+#include "report_pages.h"
+
+#include <QFont>
+#include <QFontMetrics>
+#include <QPainter>
+#include <QPen>
+#include <QPolygon>
+
+#include <algorithm>
+#include <cmath>
+
+namespace korvel::print {
+namespace {
+
+using report::PageUnits;
+
+int Round(double x) { return static_cast<int>(std::nearbyint(x)); }
+
+// Texts of the report are 8-bit; file names come as stored (UTF-8 on this
+// platform), the rest is ASCII but for the 0xB1 plus-minus byte.
+QString FromEightBit(const std::string& s) { return QString::fromLatin1(s.data(), static_cast<qsizetype>(s.size())); }
+QString FromFileName(const std::string& s) { return QString::fromUtf8(s.data(), static_cast<qsizetype>(s.size())); }
+
+// A condensed sans face keeps the longest lines (the 12 pt headers, line 1
+// of the settings page) inside the page; no shaping, so that "fi" stays two
+// letters for whoever searches the PDF's text.
+void SetFont(QPainter& p, int points, bool bold) {
+  QFont f(QStringLiteral("DejaVu Sans"));
+  f.setStretch(QFont::Condensed);
+  f.setStyleStrategy(QFont::PreferNoShaping);
+  f.setPointSize(points);
+  f.setBold(bold);
+  p.setFont(f);
+}
+
+// Text with its top-left corner at (x, y).
+void TextAt(QPainter& p, int x, int y, const QString& text) {
+  p.drawText(QPoint(x, y + QFontMetrics(p.font(), p.device()).ascent()), text);
+}
+
+void Header(QPainter& p, const PageUnits& u, const std::string& title, const std::string& mtp_file_name,
+            bool bold) {
+  SetFont(p, 12, bold);
+  TextAt(p, u.G, u.H, FromEightBit(title));
+  SetFont(p, 10, bold);
+  TextAt(p, u.G, Round(1.6 * u.H), FromEightBit(report::ProjectFileLine("")) + FromFileName(mtp_file_name));
+}
+
+void ListLines(QPainter& p, const PageUnits& u, const std::vector<report::ListLine>& lines) {
+  const int bottom = 30 * u.H;
+  for (const report::ListLine& l : lines) {
+    const int y = report::ListLineY(u, l.m);
+    if (y >= bottom) break;  // no second page: what falls below the page is lost
+    SetFont(p, 9, l.bold);
+    TextAt(p, u.G, y, FromEightBit(l.text));
+  }
+}
+
+// A curve of Wd columns from x = 5 G, value i at x = 5 G + i (column 1 at
+// 5 G itself).
+void Curve(QPainter& p, const PageUnits& u, int R, int W, const Spectrum1024& curve, double offset,
+           QPolygon& line) {
+  line.resize(u.Wd);
+  for (int i = 1; i <= u.Wd; ++i) {
+    const int x = i == 1 ? 5 * u.G : 5 * u.G + i;
+    line[i - 1] = QPoint(x, report::CurveY(u, R, W, report::SampleCurve(curve, i, u.Wd), offset));
+  }
+  p.drawPolyline(line);
+}
+
+void SetPenWidth(QPainter& p, int width) {
+  QPen pen = p.pen();
+  pen.setWidth(width);
+  pen.setCapStyle(Qt::FlatCap);
+  pen.setJoinStyle(Qt::RoundJoin);
+  p.setPen(pen);
+}
+
+void ScaleBarOf(QPainter& p, const PageUnits& u, int R, int W, double sweep) {
+  const report::ScaleBar bar = report::ScaleBarOf(u, R, W, sweep);
+  SetPenWidth(p, kThickPen);
+  p.drawLine(bar.x_right, bar.y, bar.x_left, bar.y);
+  TextAt(p, bar.text_x, bar.text_y, QStringLiteral("1 mT"));
+}
+
+int Spectra(const Tspcmf& exp) { return std::clamp<int>(exp.SpectrumCount, 0, kMaxSpectra); }
+
+}  // namespace
+
+void DrawSettingsPage(QPainter& p, const PageUnits& u, const ProjectSettings& settings,
+                      const std::string& mtp_file_name, const report::PrintTime& when) {
+  p.save();
+  Header(p, u, report::SettingsTitle(when), mtp_file_name, true);
+  ListLines(p, u, report::SettingsLines(settings));
+  p.restore();
+}
+
+void DrawExperimentPage(QPainter& p, const PageUnits& u, const ExperimentPage& page) {
+  const Tspcmf& exp = *page.exp;
+  const SimBuffers& buf = *page.buffers;
+  p.save();
+  Header(p, u, report::ExperimentTitle(page.J, page.when), page.mtp_file_name, true);
+  TextAt(p, u.G, Round(2.2 * u.H), FromEightBit(report::FitnessLine(exp)));
+  ListLines(p, u, report::DomainLines(exp));
+  SetFont(p, 9, false);
+  const int R = report::BandHeight(u, Spectra(exp));
+  QPolygon line;
+  for (int W = 1; W <= Spectra(exp); ++W) {
+    const Tspcsf& s = exp.Spectra[W];
+    TextAt(p, 5 * u.G, Round(2.6 * u.H + (W - 1) * R), FromFileName(s.FileName));
+    TextAt(p, 5 * u.G, 3 * u.H + (W - 1) * R, FromEightBit(report::ConditionsText(s)));
+    SetPenWidth(p, kThinPen);
+    Curve(p, u, R, W, buf.ExpCorrected[W], 0, line);
+    SetPenWidth(p, kThickPen);
+    Curve(p, u, R, W, buf.SimTotal[W], 0, line);
+    ScaleBarOf(p, u, R, W, s.Sweep);
+  }
+  p.restore();
+}
+
+void DrawComponentPage(QPainter& p, const PageUnits& u, const ExperimentPage& page) {
+  const Tspcmf& exp = *page.exp;
+  const SimBuffers& buf = *page.buffers;
+  p.save();
+  Header(p, u, report::ExperimentTitle(page.J, page.when), page.mtp_file_name, false);
+  TextAt(p, u.G, Round(2.2 * u.H), FromEightBit(report::FitnessLine(exp)));
+  SetFont(p, 9, false);
+  const int R = report::BandHeight(u, Spectra(exp));
+  const int N = std::clamp<int>(exp.DomainCount, 0, kMaxDomains);
+  QPolygon line;
+  for (int W = 1; W <= Spectra(exp); ++W) {
+    TextAt(p, 5 * u.G, 3 * u.H + (W - 1) * R, FromEightBit(report::ConditionsText(exp.Spectra[W])));
+    SetPenWidth(p, kThinPen);
+    for (int S = 1; S <= N; ++S) {
+      const double offset = ((S - 1) - (N - 1) / 2.0) * 0.1;
+      Curve(p, u, R, W, buf.SimDomains[W][S], offset, line);
+      TextAt(p, u.G, Round(2.85 * u.H + (offset + W - 0.5) * R), FromEightBit(report::DomainCaption(exp, S)));
+    }
+    ScaleBarOf(p, u, R, W, exp.Spectra[W].Sweep);
+  }
+  p.restore();
+}
+
+}  // namespace korvel::print

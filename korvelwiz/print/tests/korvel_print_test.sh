@@ -1,0 +1,77 @@
+#!/bin/sh
+# korvel print end to end: page counts with pdfinfo, texts with pdftotext.
+# Usage: korvel_print_test.sh KORVEL EXAMPLES TESTDATA
+set -eu
+korvel=$1
+examples=$2
+testdata=$3
+work=$(mktemp -d)
+trap 'rm -rf "$work"' EXIT
+cp "$examples"/*.dat "$examples"/*.asc "$examples"/*.spc "$testdata"/three.mtp "$testdata"/five.mtp "$work"/
+
+fail() { echo "FAIL: $*"; exit 1; }
+pages() { pdfinfo "$1" | awk '/^Pages:/ {print $2}'; }
+
+# pdftotext gives runs of blanks as one.
+
+# One experiment alone, neither box: one page.
+"$korvel" print "$work/three.mtp" --pdf "$work/one.pdf" --experiment 2 >/dev/null
+[ "$(pages "$work/one.pdf")" = 1 ] || fail "--experiment alone gives $(pages "$work/one.pdf") pages"
+pdfinfo "$work/one.pdf" | grep -q "^Title: *Spectra simulation" || fail "document title"
+pdftotext -layout "$work/one.pdf" "$work/one.txt"
+grep -q "NITROXIDE SPECTRA SIMULATION PRINTOUT - exp. 2 - printed at" "$work/one.txt" || fail "experiment header"
+grep -q "Multiple experiment file : .*three.mtp" "$work/one.txt" || fail "file line"
+grep -q "Hi2 : " "$work/one.txt" || fail "fitness line"
+grep -q "Domain 1 of iso type" "$work/one.txt" || fail "domain caption"
+grep -q "Bc = 3384.00 G, \+Sw = 100 G, \+Freq = 9.5" "$work/one.txt" || fail "conditions"
+grep -q "1 mT" "$work/one.txt" || fail "scale bar text"
+# Switched rows carry their error with the plus-minus sign.
+grep -q "tc = [0-9.]* (±[0-9]*) ns" "$work/one.txt" || fail "value with error"
+
+# Three experiments with the settings and the component pages: 1 + 3 * 2.
+"$korvel" print "$work/three.mtp" --pdf "$work/all.pdf" --settings --components >/dev/null
+[ "$(pages "$work/all.pdf")" = 7 ] || fail "three experiments with both boxes give $(pages "$work/all.pdf") pages"
+pdftotext -f 1 -l 1 -layout "$work/all.pdf" "$work/settings.txt"
+grep -q "sistem constants \+- printed at" "$work/settings.txt" || fail "settings header"
+grep -q "Parameters - iso : Lw \[\], tc \[ns\]" "$work/settings.txt" || fail "parameter names with empty brackets"
+grep -q "Crossover : uniform with probability 0.8 (uniform probabilty is 0.5)" "$work/settings.txt" || fail "crossover line"
+# The settings page ends with line 59.
+last=$(grep -v '^[[:space:]]*$' "$work/settings.txt" | tr -d '\f' | tail -n 1)
+echo "$last" | grep -q 'KBO Hybrid operator : "polarity sorter" FALSE with probability 0.1' ||
+  fail "settings page ends with: $last"
+pdftotext -f 3 -l 3 -layout "$work/all.pdf" "$work/components.txt"
+grep -q "Domain 1 of iso type" "$work/components.txt" || fail "component page caption"
+grep -q "Freq = " "$work/components.txt" || fail "component page conditions"
+
+# Five spectra in one experiment print on one page, five conditions lines.
+"$korvel" print "$work/five.mtp" --pdf "$work/five.pdf" >/dev/null
+[ "$(pages "$work/five.pdf")" = 1 ] || fail "five spectra"
+[ "$(pdftotext -layout "$work/five.pdf" - | grep -c 'Bc = ')" = 5 ] || fail "five conditions lines"
+
+# Errors name the problem and leave no file behind.
+if "$korvel" print "$work/three.mtp" --pdf "$work/bad.pdf" --experiment 9 2>"$work/err"; then
+  fail "experiment 9 of 3 accepted"
+fi
+grep -q "outside 1..3" "$work/err" || fail "experiment range message: $(cat "$work/err")"
+[ ! -e "$work/bad.pdf" ] && [ ! -e "$work/bad.pdf.part" ] || fail "a refused print left a file"
+# korvel plot: one picture per experiment, named like the result files.
+"$korvel" plot "$work/three.mtp" --out "$work/plots" --format png >/dev/null
+for name in iso1_iso1 iso2_iso2 mix_a_mix_b; do
+  [ "$(head -c 4 "$work/plots/$name.png" | od -An -c | tr -d ' ')" = "211PNG" ] || fail "no picture $name.png"
+done
+"$korvel" plot "$work/three.mtp" --out "$work/plots" --experiment 1 >/dev/null
+grep -q "<svg" "$work/plots/mix_a_mix_b.svg" || fail "svg picture"
+grep -q "exp. 1: mix_a.dat, mix_b.asc" "$work/plots/mix_a_mix_b.svg" || fail "svg title"
+[ "$(ls "$work/plots" | wc -l)" = 4 ] || fail "pictures: $(ls "$work/plots")"
+if "$korvel" plot "$work/three.mtp" --out "$work/plots" --format bmp 2>/dev/null; then fail "bmp accepted"; fi
+# A spectral file gone: an error naming it, and the earlier PDF kept.
+"$korvel" print "$work/three.mtp" --pdf "$work/half.pdf" --no-sort >/dev/null
+mv "$work/mix_b.asc" "$work/mix_b.keep"
+if "$korvel" print "$work/three.mtp" --pdf "$work/half.pdf" --no-sort 2>"$work/err" >/dev/null; then
+  fail "a missing spectral file printed"
+fi
+grep -q "mix_b.asc" "$work/err" || fail "missing file message: $(cat "$work/err")"
+[ ! -e "$work/half.pdf.part" ] || fail "a failed print left its part file"
+[ "$(pages "$work/half.pdf")" = 3 ] || fail "a failed print touched the earlier PDF"
+mv "$work/mix_b.keep" "$work/mix_b.asc"
+echo "korvel print and korvel plot: all checks passed"
