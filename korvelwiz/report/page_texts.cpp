@@ -19,7 +19,7 @@ std::string LimitLine(const char* caption, DomainType t, const TypeParamTable& t
   for (int k = 0; k < ParamCount(t); ++k) {
     const ParamInfo& p = Param(t, k);
     if (k > 0) text += ", ";
-    text += GeneralText(table[t][static_cast<std::size_t>(k)], p.decimals + 1, p.decimals) + " " +
+    text += GeneralText(table[t][k], p.decimals + 1, p.decimals) + " " +
             std::string(p.unit);
   }
   return text;
