@@ -25,6 +25,7 @@ class QToolButton;
 namespace korvel::app {
 
 class ModifierButton;
+class TMultipleGroups;
 
 struct WindowOptions {
   WindowSeams seams = InteractiveSeams();
@@ -61,6 +62,7 @@ class MainWindow : public QMainWindow {
   bool SaveProjectFile(const QString& path);
 
   Session& session() { return *session_; }
+  TMultipleGroups* groupingDialog() const { return sestavi_; }
   SpectrumView* spectrumView() const { return view_; }
   net::LinkServer* link() const { return link_; }
   bool IsModified() const { return modified_; }
@@ -119,6 +121,7 @@ class MainWindow : public QMainWindow {
   void CloseIfAsked();
 
   WindowSeams seams_;
+  TMultipleGroups* sestavi_ = nullptr;  // the grouping dialog, made with the window
   std::unique_ptr<Session> session_;
   std::unique_ptr<SimBuffers> fit_buffers_;
   net::LinkServer* link_ = nullptr;

@@ -241,8 +241,8 @@ void ReadDomainLine(MtpCursor& c, Domain& d) {
   auto value = [&](int index) {
     const std::string name(Param(type, index).name);
     if (c.RestOfLineBlank())
-      c.Fail(line, "expected the value of " + name + ": a " + std::string(TypeKeyword(type)) + " domain line holds " +
-                       std::to_string(n) + " values, found " + std::to_string(index));
+      c.Fail(line, "expected the value of " + name + " (" + std::string(TypeKeyword(type)) + " has " +
+                       std::to_string(n) + " values, the line " + std::to_string(index) + ")");
     return c.ReadReal("the value of " + name);
   };
   for (int slot = 1; slot <= n - 1; ++slot) d.Values[static_cast<std::size_t>(slot)] = value(slot - 1);

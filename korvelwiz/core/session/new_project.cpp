@@ -207,6 +207,15 @@ std::string EnsureDefaultsFile(const std::string& folder, const std::string& pro
   return target.string();
 }
 
+void LoadDefaults(Project& project, const std::string& defaults_path) {
+  auto scratch = std::make_unique<Project>();
+  scratch->Experiment(1).DomainCount = 1;
+  ReadProject(*scratch, defaults_path);
+  project.DefaultValues = scratch->DefaultValues;
+  project.DefaultSwitches = scratch->DefaultSwitches;
+  project.DefaultsLoaded = true;
+}
+
 void RetypeComponents(const Project& project, const Tspcmf& former, Tspcmf& exp) {
   const int n0 = former.DomainCount;
   const int n1 = exp.DomainCount;

@@ -80,6 +80,12 @@ void MakeNewProject(Project& project, const NewProjectRequest& request,
 // copied.
 std::string EnsureDefaultsFile(const std::string& folder, const std::string& program_folder);
 
+// Reads only the per-type default values and switches of the defaults file
+// at `defaults_path` into `project` (for re-typing the components of an
+// opened project); the settings and experiments stay as they are. Throws
+// as ReadProject does, changing nothing.
+void LoadDefaults(Project& project, const std::string& defaults_path);
+
 // Re-types the components of `exp` after its count or types were changed
 // (the experiment holds the new count and types; `former` the experiment as
 // it was): a changed domain keeps each parameter whose name the former type
