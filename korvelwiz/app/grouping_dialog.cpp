@@ -135,6 +135,7 @@ TMultipleGroups::TMultipleGroups(QWidget* parent) : QDialog(parent) {
   datoteke_->setEditTriggers(QAbstractItemView::NoEditTriggers);
   datoteke_->setSelectionMode(QAbstractItemView::SingleSelection);
   datoteke_->horizontalHeader()->setStretchLastSection(true);
+  datoteke_->verticalHeader()->setDefaultSectionSize(20);
   top->addWidget(datoteke_, 1, 1);
 
   kvalifikatorji_ = new QTableWidget(kMaxSpectra + 1, 4, this);
@@ -142,6 +143,9 @@ TMultipleGroups::TMultipleGroups(QWidget* parent) : QDialog(parent) {
   kvalifikatorji_->horizontalHeader()->hide();
   kvalifikatorji_->verticalHeader()->hide();
   kvalifikatorji_->setSelectionMode(QAbstractItemView::SingleSelection);
+  kvalifikatorji_->horizontalHeader()->setSectionResizeMode(QHeaderView::Stretch);
+  kvalifikatorji_->verticalHeader()->setDefaultSectionSize(20);
+  kvalifikatorji_->setVerticalScrollBarPolicy(Qt::ScrollBarAlwaysOff);
   for (int c = 0; c < 4; ++c) {
     auto* header = new QTableWidgetItem(QString::fromLatin1(kHeaders[c]));
     header->setFlags(Qt::ItemIsEnabled);

@@ -205,7 +205,8 @@ void MainWindow::OnNew() {
   try {
     const NewProjectRequest request = sestavi_->Request();
     CheckNewProjectRequest(request);
-    const std::string folder = QFile::encodeName(sestavi_->last_dir).toStdString();
+    // The project's folder is that of its first file; the defaults go there.
+    const std::string folder = FolderOfPath(request.files.front().front());
     const std::string defaults =
         EnsureDefaultsFile(folder, QFile::encodeName(sestavi_->program_folder).toStdString());
     MakeNewProject(session_->project, request, defaults);

@@ -41,6 +41,12 @@ grep -q "^Number of copies:" "$work/two.mtp" || fail "copies not declared"
 [ "$(grep -c '"index"' "$work/two.json")" -eq 6 ] || fail "six experiments after opening"
 "$korvel" fit "$work/two.mtp" --experiment 1 > "$work/two_fit.txt" || fail "fit two"
 
+# A hand-edited project still opens, with warnings naming file and line.
+sed 's/^DSO/XYZ/; s/^\(1 2 mem [^\r]*\)/\1 7.5/' "$work/one.mtp" > "$work/edited.mtp"
+"$korvel" open "$work/edited.mtp" > /dev/null 2> "$work/edited.err" || fail "edited project refused"
+grep -q "^warning: .*edited.mtp:28: optimizer \"XYZ\"" "$work/edited.err" || fail "optimizer warning: $(cat "$work/edited.err")"
+grep -q "^warning: .*edited.mtp:[0-9]*: 1 extra number" "$work/edited.err" || fail "extra value warning: $(cat "$work/edited.err")"
+
 # Refusals: more than 200 experiments, unequal positions, an existing file.
 if "$korvel" new "$work/big.mtp" --spectra "$work/mem1.dat" --types mem --copies 201 2> "$work/big.err"; then
   fail "201 experiments accepted"

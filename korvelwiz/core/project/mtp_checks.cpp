@@ -84,8 +84,8 @@ std::vector<std::string> CheckProjectLines(const std::string& file, const std::v
       const int n = ParamCount(*type);
       const int given = static_cast<int>(t.size()) - 3;
       if (given > n)
-        warn(at, std::to_string(given - n) + " extra number(s): a " + std::string(TypeKeyword(*type)) +
-                     " domain line holds " + std::to_string(n) + " values");
+        warn(at, std::to_string(given - n) + " extra number(s): " + std::string(TypeKeyword(*type)) + " has " +
+                     std::to_string(n) + " values");
       for (int p = 0; p < std::min(given, n); ++p) {
         double v = 0;
         if (!Number(t[static_cast<std::size_t>(p) + 3], v)) break;

@@ -88,11 +88,6 @@ SpectrumConditions RecordedConditions(const std::string& path, std::vector<std::
   return c;
 }
 
-int ExperimentsToMake(const NewProjectRequest& request) {
-  if (request.files.empty()) return 0;
-  return static_cast<int>(request.files.front().size()) * std::max(request.copies, 1);
-}
-
 void CheckNewProjectRequest(const NewProjectRequest& r) {
   const auto positions = r.files.size();
   if (positions < 1 || positions > static_cast<std::size_t>(kMaxSpectra))

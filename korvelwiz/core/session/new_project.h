@@ -37,9 +37,6 @@ struct NewProjectRequest {
   std::array<SpectrumConditions, kMaxSpectra> conditions{};
 };
 
-// Experiments the request would make (file sets x copies created).
-int ExperimentsToMake(const NewProjectRequest& request);
-
 // The conditions a spectral file records, for a position the user gave
 // none for: a descriptor's or companion's centre field, sweep and
 // frequency; for a file with a field column, the centre and sweep that map
