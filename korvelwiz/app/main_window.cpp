@@ -197,7 +197,7 @@ void MainWindow::OnNew() {
   if (modified_ && seams_.ask_unsaved) {
     const UnsavedAnswer a = seams_.ask_unsaved(this);
     if (a == UnsavedAnswer::Cancel) return;
-    if (a == UnsavedAnswer::Save && !SaveProjectFile(QString::fromStdString(session_->project.MtpFileName)))
+    if (a == UnsavedAnswer::Save && !SaveBeforeReplacing())
       return;
   }
   sestavi_->ResetForNew();
@@ -265,7 +265,7 @@ bool MainWindow::OpenProjectFile(const QString& path) {
   if (modified_ && seams_.ask_unsaved) {
     const UnsavedAnswer a = seams_.ask_unsaved(this);
     if (a == UnsavedAnswer::Cancel) return false;
-    if (a == UnsavedAnswer::Save && !SaveProjectFile(QString::fromStdString(session_->project.MtpFileName)))
+    if (a == UnsavedAnswer::Save && !SaveBeforeReplacing())
       return false;
   }
   busy_ = Busy::Opening;
@@ -307,6 +307,15 @@ bool MainWindow::OpenProjectFile(const QString& path) {
   }
   CloseIfAsked();
   return ok;
+}
+
+bool MainWindow::SaveBeforeReplacing() {
+  // A new project has no file yet: ask for one as the save button does.
+  if (session_->project.MtpFileName.empty()) {
+    OnSave(Qt::NoModifier);
+    return !modified_;
+  }
+  return SaveProjectFile(QString::fromStdString(session_->project.MtpFileName));
 }
 
 void MainWindow::OnSave(Qt::KeyboardModifiers modifiers) {

@@ -102,6 +102,8 @@ class MainWindow : public QMainWindow {
 
   void OnOpen();
   void OnSave(Qt::KeyboardModifiers modifiers);
+  // Saves the unsaved project before another replaces it; false when it was not saved.
+  bool SaveBeforeReplacing();
   void OnSaveCurrentSpectrum();
   void OnPrint();
   void OnNew();

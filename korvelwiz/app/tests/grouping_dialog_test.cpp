@@ -26,8 +26,19 @@ using namespace korvel::app::testing;
 
 namespace {
 
-// Runs `drive` once the next modal dialog is up.
-void WhenModal(std::function<void()> drive) { QTimer::singleShot(0, std::move(drive)); }
+// Runs `drive` once `dialog` is up (events processed before it shows, as
+// during a save, do not run it early).
+void WhenShown(QWidget* dialog, std::function<void()> drive) {
+  auto* timer = new QTimer(dialog);
+  timer->setInterval(10);
+  QObject::connect(timer, &QTimer::timeout, dialog, [dialog, timer, drive = std::move(drive)] {
+    if (!dialog->isVisible()) return;
+    timer->stop();
+    timer->deleteLater();
+    drive();
+  });
+  timer->start();
+}
 
 void SetCell(QTableWidget* t, int row, int column, const QString& text) {
   if (!t->item(row, column)) t->setItem(row, column, new QTableWidgetItem);
@@ -119,7 +130,7 @@ class GroupingDialogTest : public QObject {
     Answers a;
     MainWindow w(TestOptions(a));
     Prepare(*w.groupingDialog());
-    WhenModal([&] {
+    WhenShown(w.groupingDialog(), [&] {
       TMultipleGroups& d = *w.groupingDialog();
       Add(d, 0, FourSets());
       Find<QCheckBox>(d, "CopiesCreated")->setChecked(true);
@@ -138,7 +149,7 @@ class GroupingDialogTest : public QObject {
     Answers a;
     MainWindow w(TestOptions(a));
     Prepare(*w.groupingDialog());
-    WhenModal([&] {
+    WhenShown(w.groupingDialog(), [&] {
       TMultipleGroups& d = *w.groupingDialog();
       Add(d, 0, FourSets());
       QTest::mouseClick(Find<QPushButton>(d, "OKBtn"), Qt::LeftButton);
@@ -155,7 +166,7 @@ class GroupingDialogTest : public QObject {
     Answers a;
     MainWindow w(TestOptions(a));
     Prepare(*w.groupingDialog());
-    WhenModal([&] {
+    WhenShown(w.groupingDialog(), [&] {
       TMultipleGroups& d = *w.groupingDialog();
       Add(d, 0, {File("mem1.dat")});
       auto* k = Find<QTableWidget>(d, "kvalifikatorji");
@@ -172,11 +183,43 @@ class GroupingDialogTest : public QObject {
     QCOMPARE(s.Angle, 0.0);
   }
 
+  void anUnsavedNewProjectIsSavedUnderANameAskedForBeforeAnotherOpens() {
+    Answers a;
+    MainWindow w(TestOptions(a));
+    Prepare(*w.groupingDialog());
+    WhenShown(w.groupingDialog(), [&] {
+      TMultipleGroups& d = *w.groupingDialog();
+      Add(d, 0, {File("mem1.dat")});
+      QTest::mouseClick(Find<QPushButton>(d, "OKBtn"), Qt::LeftButton);
+    });
+    QTest::mouseClick(Find<QToolButton>(w, "nov"), Qt::LeftButton);
+    QVERIFY(w.IsModified());
+    QVERIFY(w.session().project.MtpFileName.empty());
+    a.unsaved = UnsavedAnswer::Save;
+    a.save_name = File("first.mtp");
+    const QByteArray defaults = [&] {
+      QFile f(File("def_par2.mtp"));
+      return f.open(QIODevice::ReadOnly) ? f.readAll() : QByteArray();
+    }();
+    WhenShown(w.groupingDialog(), [&] {
+      TMultipleGroups& d = *w.groupingDialog();
+      Add(d, 0, {File("iso1.dat")});
+      QTest::mouseClick(Find<QPushButton>(d, "OKBtn"), Qt::LeftButton);
+    });
+    QTest::mouseClick(Find<QToolButton>(w, "nov"), Qt::LeftButton);
+    QCOMPARE(a.unsaved_asked, 1);
+    QVERIFY(QFile::exists(File("first.mtp")));
+    QFile f(File("def_par2.mtp"));
+    QVERIFY(f.open(QIODevice::ReadOnly));
+    QCOMPARE(f.readAll(), defaults);  // the defaults file is never the project's file
+    QCOMPARE(w.session().project.Experiment(1).Spectra[1].FileName, std::string("iso1.dat"));
+  }
+
   void moreThan200ExperimentsAreRefusedWithTheCount() {
     Answers a;
     MainWindow w(TestOptions(a));
     Prepare(*w.groupingDialog());
-    WhenModal([&] {
+    WhenShown(w.groupingDialog(), [&] {
       TMultipleGroups& d = *w.groupingDialog();
       Add(d, 0, FourSets());
       Find<QLineEdit>(d, "NCopies")->setText(QStringLiteral("60"));
@@ -192,7 +235,7 @@ class GroupingDialogTest : public QObject {
     Answers a;
     MainWindow w(TestOptions(a));
     Prepare(*w.groupingDialog());
-    WhenModal([&] {
+    WhenShown(w.groupingDialog(), [&] {
       TMultipleGroups& d = *w.groupingDialog();
       Add(d, 0, {File("iso1.dat")});
       Find<QGroupBox>(d, "RadioGroup1")->findChild<QButtonGroup*>()->button(kIso)->setChecked(true);
@@ -207,7 +250,7 @@ class GroupingDialogTest : public QObject {
     const int shown = p.CurrentExperiment;
 
     auto* ime = Find<QPlainTextEdit>(w, "ImeSpektra");
-    WhenModal([&] {
+    WhenShown(w.groupingDialog(), [&] {
       TMultipleGroups& d = *w.groupingDialog();
       QVERIFY(!Find<QLineEdit>(d, "NCopies")->isVisible());
       QVERIFY(Find<QPushButton>(d, "OKBtn")->isEnabled());
