@@ -1,5 +1,7 @@
 #include "main_window.h"
 
+#include "grouping_dialog.h"
+
 #include <QApplication>
 #include <QCloseEvent>
 #include <QDir>
@@ -18,9 +20,11 @@
 
 #include "fitting/local_optimization.h"
 #include "modifier_button.h"
+#include "project/mtp_checks.h"
 #include "project/weights.h"
 #include "session/align.h"
 #include "session/experiment_fit.h"
+#include "session/new_project.h"
 #include "session/presentation.h"
 #include "session/save.h"
 #include "session/stepping.h"
@@ -57,6 +61,9 @@ MainWindow::MainWindow(WindowOptions options, QWidget* parent)
   BuildStatusBar();
   BuildShortcuts();
   BuildPrinting();
+  sestavi_ = new TMultipleGroups(this);
+  sestavi_->program_folder = QCoreApplication::applicationDirPath();
+  sestavi_->last_dir = last_dir_;
   ShowSessionBuffers();
   if (options.link) StartLink(options.link_options);
 }
@@ -187,12 +194,61 @@ void MainWindow::PaintSwitchCell(int row) {
 }
 
 void MainWindow::OnNew() {
-  // The grouping dialog that builds a new project comes with its own work.
-  SetPanel(4, QStringLiteral("Creating a new project is not available yet"));
+  if (busy_ != Busy::None) return;
+  if (modified_ && seams_.ask_unsaved) {
+    const UnsavedAnswer a = seams_.ask_unsaved(this);
+    if (a == UnsavedAnswer::Cancel) return;
+    if (a == UnsavedAnswer::Save && !SaveBeforeReplacing())
+      return;
+  }
+  sestavi_->ResetForNew();
+  if (sestavi_->exec() != QDialog::Accepted) return;
+  try {
+    const NewProjectRequest request = sestavi_->Request();
+    CheckNewProjectRequest(request);
+    // The project's folder is that of its first file; the defaults go there.
+    const std::string folder = FolderOfPath(request.files.front().front());
+    const std::string defaults =
+        EnsureDefaultsFile(folder, QFile::encodeName(sestavi_->program_folder).toStdString());
+    MakeNewProject(session_->project, request, defaults);
+  } catch (const std::exception& e) {
+    ShowError(Text(e));
+    return;
+  }
+  last_dir_ = sestavi_->last_dir;
+  ShowCurrent(1);
+  SetModified(true);
 }
 
 void MainWindow::OnSpectraDoubleClick() {
-  SetPanel(4, QStringLiteral("Editing spectra and components is not available yet"));
+  if (busy_ != Busy::None || !HasProject() || Current().DomainCount < 1) return;
+  Project& project = session_->project;
+  if (!project.DefaultsLoaded) {
+    try {
+      const std::string defaults = EnsureDefaultsFile(
+          project.ProjectDir, QFile::encodeName(sestavi_->program_folder).toStdString());
+      LoadDefaults(project, defaults);
+    } catch (const std::exception& e) {
+      ShowError(Text(e));
+      return;
+    }
+  }
+  sestavi_->LoadExperiment(Current());
+  const bool accepted = sestavi_->exec() == QDialog::Accepted;
+  bool ok = true;
+  if (accepted) {
+    try {
+      sestavi_->ApplyTo(project, Current());
+    } catch (const std::exception& e) {
+      ok = false;
+      ShowError(Text(e));
+    }
+  }
+  sestavi_->EndEdit();
+  if (accepted && ok) {
+    ShowCurrent(project.CurrentExperiment);
+    SetModified(true);
+  }
 }
 
 void MainWindow::OnOpen() {
@@ -208,7 +264,7 @@ bool MainWindow::OpenProjectFile(const QString& path) {
   if (modified_ && seams_.ask_unsaved) {
     const UnsavedAnswer a = seams_.ask_unsaved(this);
     if (a == UnsavedAnswer::Cancel) return false;
-    if (a == UnsavedAnswer::Save && !SaveProjectFile(QString::fromStdString(session_->project.MtpFileName)))
+    if (a == UnsavedAnswer::Save && !SaveBeforeReplacing())
       return false;
   }
   busy_ = Busy::Opening;
@@ -235,6 +291,14 @@ bool MainWindow::OpenProjectFile(const QString& path) {
     SetPanel(4, kNoMessages);
     RefreshTexts();
     ShowSessionBuffers();
+    // A hand-written project may read and still be wrong: say where.
+    const auto warnings =
+        CheckProjectFile(QFile::encodeName(path).toStdString(), session_->project.vreca.settings);
+    if (!warnings.empty()) {
+      QStringList lines;
+      for (const std::string& w : warnings) lines << QString::fromLocal8Bit(w.c_str());
+      ShowError(QStringLiteral("The project reads, but check these lines:\n") + lines.join(QLatin1Char('\n')));
+    }
   } else {
     SetPanel(4, kNoMessages);
     // The failed file may have left its spectra in the buffers.
@@ -242,6 +306,15 @@ bool MainWindow::OpenProjectFile(const QString& path) {
   }
   CloseIfAsked();
   return ok;
+}
+
+bool MainWindow::SaveBeforeReplacing() {
+  // A new project has no file yet: ask for one as the save button does.
+  if (session_->project.MtpFileName.empty()) {
+    OnSave(Qt::NoModifier);
+    return !modified_;
+  }
+  return SaveProjectFile(QString::fromStdString(session_->project.MtpFileName));
 }
 
 void MainWindow::OnSave(Qt::KeyboardModifiers modifiers) {

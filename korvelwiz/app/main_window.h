@@ -26,6 +26,7 @@ namespace korvel::app {
 
 class ModifierButton;
 class TOKBottomDlg;
+class TMultipleGroups;
 
 struct WindowOptions {
   WindowSeams seams = InteractiveSeams();
@@ -62,6 +63,7 @@ class MainWindow : public QMainWindow {
   bool SaveProjectFile(const QString& path);
 
   Session& session() { return *session_; }
+  TMultipleGroups* groupingDialog() const { return sestavi_; }
   SpectrumView* spectrumView() const { return view_; }
   TOKBottomDlg* printSetup() const { return print_setup_; }
   net::LinkServer* link() const { return link_; }
@@ -103,6 +105,8 @@ class MainWindow : public QMainWindow {
 
   void OnOpen();
   void OnSave(Qt::KeyboardModifiers modifiers);
+  // Saves the unsaved project before another replaces it; false when it was not saved.
+  bool SaveBeforeReplacing();
   void OnSaveCurrentSpectrum();
   void OnPrint();
   void OnSavePicture();
@@ -123,6 +127,7 @@ class MainWindow : public QMainWindow {
   void CloseIfAsked();
 
   WindowSeams seams_;
+  TMultipleGroups* sestavi_ = nullptr;  // the grouping dialog, made with the window
   std::unique_ptr<Session> session_;
   std::unique_ptr<SimBuffers> fit_buffers_;
   net::LinkServer* link_ = nullptr;

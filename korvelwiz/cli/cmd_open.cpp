@@ -7,6 +7,7 @@
 #include <iostream>
 
 #include "commands.h"
+#include "project/mtp_checks.h"
 #include "project/mtp_writer.h"
 #include "project_json.h"
 #include "session/session.h"
@@ -31,6 +32,8 @@ void RunOpen(const OpenOptions& o) {
   OpenProject(*session, o.project, !o.no_sort, ShowProgress);
   EndProgressLine();
   Project& project = session->project;
+  for (const std::string& w : CheckProjectFile(o.project, project.vreca.settings))
+    std::cerr << "warning: " << w << "\n";
   if (!o.results.empty()) {
     std::filesystem::create_directories(o.results);
     for (int i = 1; i <= project.ExperimentCount; ++i) WriteResultFile(*session, i, o.results);

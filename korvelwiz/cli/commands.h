@@ -7,6 +7,7 @@
 namespace korvel::cli {
 
 void AddOpenCommand(CLI::App& app);
+void AddNewCommand(CLI::App& app);
 void AddSynthCommand(CLI::App& app);
 void AddInfoCommand(CLI::App& app);
 void AddFitCommands(CLI::App& app);

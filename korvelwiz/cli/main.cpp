@@ -13,6 +13,7 @@ int main(int argc, char** argv) {
       "korvel - simulate and fit continuous-wave EPR spectra of nitroxide spin labels.\n"
       "Spectral files of a project are looked up in the folder of its .mtp file."};
   app.require_subcommand(1);
+  korvel::cli::AddNewCommand(app);
   korvel::cli::AddOpenCommand(app);
   korvel::cli::AddSynthCommand(app);
   korvel::cli::AddInfoCommand(app);

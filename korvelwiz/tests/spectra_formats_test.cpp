@@ -169,7 +169,7 @@ INSTANTIATE_TEST_SUITE_P(
                       BadFile{"short.dsp", "3400 1\n3401\n", "line 2: expected two numbers"},
                       BadFile{"huge.asc", "1e999\n", "line 1: \"1e999\" is not a number"},
                       BadFile{"nan.asc", "nan\n", "\"nan\" is not a number"},
-                      BadFile{"spectrum.txt", "1\n2\n", "unknown spectral file type \"txt\""}),
+                      BadFile{"spectrum.xyz", "1\n2\n", "unknown spectral file type \"xyz\""}),
     [](const auto& param_info) {
       std::string n = param_info.param.name;
       for (char& c : n)

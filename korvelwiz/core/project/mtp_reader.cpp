@@ -240,9 +240,17 @@ void ReadDomainLine(MtpCursor& c, Domain& d) {
   d.GroupCode = static_cast<std::uint8_t>(group - '0');
   d.type = type;
   const int n = ParamCount(type);
-  for (int slot = 1; slot <= n - 1; ++slot)
-    d.Values[slot] = c.ReadReal("the value of " + std::string(Param(type, slot - 1).name));
-  d.Values[0] = c.ReadReal("the weight d");
+  // A domain line holds all its values: a missing one is reported here, not
+  // where the free-format read would find the next number.
+  auto value = [&](int index) {
+    const std::string name(Param(type, index).name);
+    if (c.RestOfLineBlank())
+      c.Fail(line, "expected the value of " + name + " (" + std::string(TypeKeyword(type)) + " has " +
+                       std::to_string(n) + " values, the line " + std::to_string(index) + ")");
+    return c.ReadReal("the value of " + name);
+  };
+  for (int slot = 1; slot <= n - 1; ++slot) d.Values[slot] = value(slot - 1);
+  d.Values[0] = value(n - 1);
   c.SkipLine("the end of the domain line");
 }
 

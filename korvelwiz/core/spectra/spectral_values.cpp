@@ -88,8 +88,9 @@ SpectralValues ReadSpectralValues(const std::string& path) {
     return par.empty() ? ReadIntegerSpcFile(path) : ReadWinEprFile(path, par);
   }
   if (ext == "dta" || ext == "dsc") return ReadBes3tFile(path);
+  if (ext == "txt" || ext == "csv") return ReadUserTextFile(path);
   throw SpectrumError(spectra_detail::Where(path) + "unknown spectral file type \"" + ext +
-                      "\" (known: asc, dat, dsp, fls, spc, dta, dsc)");
+                      "\" (known: asc, dat, dsp, fls, spc, dta, dsc, txt, csv)");
 }
 
 }  // namespace korvel

@@ -10,6 +10,9 @@
 //                 when a companion ".par" holds the line "DOS  Format", a
 //                 WinEPR file of little-endian float32 values instead
 //   "dta", "dsc"  the BES3T pair stem.DSC (descriptor) + stem.DTA (data)
+//   "txt", "csv"  text as users export it: field and value, or one value, per
+//                 line, separated by blanks, tabs, commas or semicolons;
+//                 leading header lines and "#" or "%" comments are skipped
 // Text is read tolerantly (CR LF, LF or CR line ends, blanks or tabs
 // between numbers, blank lines skipped, further numbers on a line ignored).
 #include <cstddef>
@@ -31,7 +34,7 @@ inline constexpr std::size_t kMaxFileValues = 1u << 20;
 inline constexpr std::size_t kMaxSpectralFileBytes = 64 * kMaxFileValues;
 
 struct SpectralValues {
-  std::string format;              // "asc", "dat", "dsp", "fls", "spc", "WinEPR", "BES3T"
+  std::string format;              // "asc", "dat", "dsp", "fls", "spc", "WinEPR", "BES3T", "txt", "csv"
   std::vector<double> values;      // in file order
   std::vector<double> field_axis;  // [G], one per value; empty when the file has none
   // Recorded conditions, where the file carries them.
@@ -58,6 +61,10 @@ SpectralValues ReadTwoColumnFile(const std::string& path, int header_lines);
 SpectralValues ReadIntegerSpcFile(const std::string& path);
 // A WinEPR ".spc" read with its ".par" companion `par_path`.
 SpectralValues ReadWinEprFile(const std::string& spc_path, const std::string& par_path);
+// ".txt"/".csv": the number of fields of the first data line decides
+// between two columns (field, value) and one (value); skipped header and
+// comment lines are reported in a note.
+SpectralValues ReadUserTextFile(const std::string& path);
 // `path` names either member of the BES3T pair.
 SpectralValues ReadBes3tFile(const std::string& path);
 

@@ -1,0 +1,199 @@
+// korvel new: make a project from spectral files as the grouping dialog
+// does (file sets, components, copies, the defaults file, the conditions of
+// each spectrum position), write it, then open it as `korvel open` does.
+#include <fmt/format.h>
+
+#include <filesystem>
+#include <iostream>
+#include <stdexcept>
+
+#include "commands.h"
+#include "common/file_name.h"
+#include "project/mtp_reader.h"
+#include "project/mtp_writer.h"
+#include "project_json.h"
+#include "session/new_project.h"
+#include "session/session.h"
+
+namespace korvel::cli {
+namespace {
+
+namespace fs = std::filesystem;
+
+struct NewOptions {
+  std::string out;
+  std::vector<std::string> spectra;  // one comma list per position
+  std::vector<std::string> types;
+  int copies = 1;
+  bool copies_created = false;
+  std::vector<double> bc, sw, freq, angle;  // one per position, in order
+  bool force = false;
+  bool no_open = false;
+};
+
+std::vector<std::string> SplitCommas(const std::string& list) {
+  std::vector<std::string> parts;
+  std::size_t start = 0;
+  while (true) {
+    const std::size_t comma = list.find(',', start);
+    parts.push_back(list.substr(start, comma == std::string::npos ? std::string::npos : comma - start));
+    if (comma == std::string::npos) break;
+    start = comma + 1;
+  }
+  return parts;
+}
+
+// The program's own folder, where the shipped defaults file lies.
+std::string ProgramFolder() {
+  std::error_code ec;
+  const fs::path self = fs::read_symlink("/proc/self/exe", ec);
+  return ec ? std::string(".") : self.parent_path().string();
+}
+
+// Value i of a per-position list; 0 (or a missing entry) leaves the
+// position's value to its files.
+std::optional<double> At(const std::vector<double>& values, std::size_t i) {
+  if (i < values.size() && values[i] != 0) return values[i];
+  return std::nullopt;
+}
+
+void ShowProgress(int done, int total, void*) {
+  ProgressLine(fmt::format("opening: experiment {}/{}", done, total));
+}
+
+void RunNew(const NewOptions& o) {
+  NewProjectRequest request;
+  for (const std::string& list : o.spectra) {
+    std::vector<std::string> files;
+    for (const std::string& f : SplitCommas(list)) {
+      if (f.empty()) throw std::invalid_argument("an empty file name in --spectra " + list);
+      if (!fs::is_regular_file(f)) throw std::invalid_argument("no spectral file " + f);
+      files.push_back(fs::absolute(f).lexically_normal().string());
+    }
+    request.files.push_back(std::move(files));
+  }
+  for (const std::string& list : o.types)
+    for (const std::string& word : SplitCommas(list)) {
+      const auto type = TypeFromKeyword(word);
+      if (!type)
+        throw std::invalid_argument("unknown component type \"" + word +
+                                    "\" (iso, mem, lle, lbe, mes, psd, oms, obs, trp)");
+      request.types.push_back(*type);
+    }
+  request.copies = o.copies;
+  request.copies_created = o.copies_created;
+  CheckNewProjectRequest(request);
+
+  // Opening looks the spectra up in the project file's folder, so all of
+  // them and the project have to share one.
+  const std::string folder = FolderOfPath(request.files.front().front());
+  for (const auto& position : request.files)
+    for (const std::string& f : position)
+      if (FolderOfPath(f) != folder)
+        throw std::invalid_argument("all spectral files must be in one folder: " + f + " is not in " + folder);
+  const std::string out = fs::absolute(o.out).lexically_normal().string();
+  if (FolderOfPath(out) != folder)
+    throw std::invalid_argument("the project " + o.out + " must be written into the folder of its spectra (" +
+                                folder + "), where opening looks them up");
+  if (common::FileNameOnly(out) == kDefaultsFileName)
+    throw std::invalid_argument("the project must not be named " + std::string(kDefaultsFileName));
+  if (fs::exists(out) && !o.force)
+    throw std::invalid_argument(o.out + " exists; give --force to replace it");
+
+  // What each file records replaces the defaults file's conditions as it
+  // stands (a spectrometer measured field and frequency together); what the
+  // user gives is applied over it by the rules of the grouping dialog.
+  std::vector<std::string> notes;
+  const std::size_t sets = request.files.front().size();
+  std::vector<SpectrumConditions> given(request.files.size());
+  std::vector<std::vector<SpectrumConditions>> recorded(sets);
+  for (std::size_t p = 0; p < request.files.size(); ++p) {
+    given[p] = {At(o.bc, p), At(o.sw, p), At(o.freq, p),
+                p < o.angle.size() ? std::optional<double>(o.angle[p]) : std::nullopt};
+    request.conditions[p] = given[p];
+  }
+  for (std::size_t i = 0; i < sets; ++i)
+    for (std::size_t p = 0; p < request.files.size(); ++p) {
+      SpectrumConditions from_file;
+      if (!(given[p].center_field && given[p].sweep && given[p].frequency)) {
+        std::vector<std::string> found;
+        from_file = RecordedConditions(request.files[p][i], found);
+        for (const std::string& n : found) notes.push_back(fmt::format("position {}: {}", p + 1, n));
+      }
+      recorded[i].push_back(from_file);
+    }
+
+  const std::string defaults = EnsureDefaultsFile(folder, ProgramFolder());
+  auto session = MakeSession();
+  MakeNewProject(session->project, request, defaults);
+  Project& project = session->project;
+  for (int e = 1; e <= project.ExperimentCount; ++e) {
+    Tspcmf& exp = project.Experiment(e);
+    const auto set = static_cast<std::size_t>(exp.GroupNumber - 1);
+    for (int p = 1; p <= exp.SpectrumCount; ++p) {
+      const auto at = static_cast<std::size_t>(p - 1);
+      const SpectrumConditions& file = recorded[set][at];
+      Tspcsf& s = exp.Spectra[p];
+      if (file.center_field) s.CenterField = *file.center_field;
+      if (file.sweep) s.Sweep = *file.sweep;
+      if (file.frequency) s.Frequency = *file.frequency;
+      ApplyConditions(s, given[at]);
+    }
+  }
+  for (int e = 1; e <= project.ExperimentCount; ++e) {
+    const Tspcmf& exp = project.Experiment(e);
+    if (e > 1 && exp.GroupNumber == project.Experiment(e - 1).GroupNumber) continue;
+    for (int p = 1; p <= exp.SpectrumCount; ++p) {
+      const Tspcsf& s = exp.Spectra[p];
+      notes.push_back(fmt::format("group {} {}: centre field {:.3f} G, sweep {:.2f} G, frequency {:.5f} GHz, "
+                                  "angle {:.3f} rad",
+                                  exp.GroupNumber, s.FileName, s.CenterField, s.Sweep, s.Frequency, s.Angle));
+    }
+  }
+  SelectAllForSave(project);
+  WriteProject(project, out);
+  std::cerr << fmt::format("wrote {}: {} experiment(s) in {} group(s){}; defaults from {}\n", o.out,
+                           project.ExperimentCount, request.files.front().size(),
+                           project.WriteCopiesLine
+                               ? fmt::format(", declaring {} copies", project.CopiesPending)
+                               : std::string(),
+                           defaults);
+  for (const std::string& n : notes) std::cerr << "  " << n << "\n";
+  if (o.no_open) return;
+
+  auto opened = MakeSession();
+  OpenProject(*opened, out, true, ShowProgress);
+  EndProgressLine();
+  std::cout << ProjectTable(opened->project);
+}
+
+}  // namespace
+
+void AddNewCommand(CLI::App& app) {
+  auto o = std::make_shared<NewOptions>();
+  CLI::App* cmd = app.add_subcommand(
+      "new",
+      "Make a project from spectral files: one experiment per file set (file i of every --spectra), "
+      "components of the given types with the defaults of def_par2.mtp, then open it as `open` does.");
+  cmd->add_option("OUT", o->out, "the .mtp project to write, in the folder of the spectra")->required();
+  cmd->add_option("--spectra", o->spectra,
+                  "the files of one spectrum position, comma separated; repeat for each joined spectrum "
+                  "(multi-frequency or multi-angle), every list of the same length")
+      ->required();
+  cmd->add_option("--types", o->types, "component types, comma separated (iso mem lle lbe mes psd oms obs trp)")
+      ->required();
+  cmd->add_option("--copies", o->copies, "copies of every experiment for independent optimization runs")
+      ->check(CLI::PositiveNumber);
+  cmd->add_flag("--copies-created", o->copies_created,
+                "make the copies now as separate experiments (otherwise the file declares them)");
+  cmd->add_option("--bc", o->bc, "centre field [G] of each position, comma separated (0: from the file)")->delimiter(',');
+  cmd->add_option("--sw", o->sw, "sweep width [G] of each position, comma separated (0: from the file)")->delimiter(',');
+  cmd->add_option("--freq", o->freq, "microwave frequency [GHz] of each position, comma separated (0: from the file)")
+      ->delimiter(',');
+  cmd->add_option("--angle", o->angle, "sample angle [rad] of each position, comma separated")->delimiter(',');
+  cmd->add_flag("--force", o->force, "replace OUT when it exists");
+  cmd->add_flag("--no-open", o->no_open, "only write the project");
+  cmd->callback([o] { RunNew(*o); });
+}
+
+}  // namespace korvel::cli
