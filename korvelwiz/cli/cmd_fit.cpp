@@ -56,37 +56,6 @@ std::vector<int> Chosen(const Project& project, int experiment) {
   return out;
 }
 
-std::string Value(const Domain& d, int row) {
-  const int n = ParamCount(d.type);
-  const int dec = Param(d.type, row - 1).decimals;
-  return common::FormatFixed(d.Values[SlotOfRow(row, n)], dec + 1, dec);
-}
-
-std::string ValueAndError(const Domain& d, int row) {
-  return ValueWithErrorText(d.Values[SlotOfRow(row, ParamCount(d.type))], d.Errors[row],
-                            Param(d.type, row - 1).decimals);
-}
-
-// One line per domain: every parameter with its value, the switched ones
-// (and the weights of an experiment with a free weight) with "+-" and
-// their error.
-std::string DomainLines(const Tspcmf& e) {
-  std::string out;
-  for (int k = 1; k <= e.DomainCount; ++k) {
-    const Domain& d = e.Domains[k];
-    const int n = ParamCount(d.type);
-    out += fmt::format("  domain {} {}:", k, TypeKeyword(d.type));
-    for (int p = 1; p <= n; ++p) {
-      const ParamInfo& info = Param(d.type, p - 1);
-      const bool with_error = d.Switches[p] || (p == n && e.DomainCount > 1 && RowShowsError(e, k, p));
-      out += fmt::format(" {}={}", info.name, with_error ? ValueAndError(d, p) : Value(d, p));
-      if (!info.unit.empty()) out += fmt::format(" {}", info.unit);
-    }
-    out += "\n";
-  }
-  return out;
-}
-
 // korvel fit
 struct FitOptions {
   std::string project;
@@ -135,7 +104,7 @@ void RunFit(const FitOptions& o) {
                              e.ErrorsValid  ? "valid"
                              : out.stopped ? "not computed"
                                            : "not valid (Error calculation not successful)");
-    std::cout << DomainLines(e);
+    std::cout << DomainLines(e, true);
   }
   if (!o.save.empty()) std::cout << "saved " << o.save << "\n";
   if (StopRequested()) {

@@ -51,22 +51,6 @@ void ShowSaveProgress(SavePhase phase, int done, int total, void*) {
                            done, total));
 }
 
-std::string DomainSummary(const Tspcmf& e) {
-  std::string out;
-  for (int k = 1; k <= e.DomainCount; ++k) {
-    const Domain& d = e.Domains[k];
-    const int n = ParamCount(d.type);
-    out += fmt::format("  domain {} {}:", k, TypeKeyword(d.type));
-    for (int p = 1; p <= n; ++p) {
-      const ParamInfo& info = Param(d.type, p - 1);
-      out += fmt::format(" {}={:.{}f}", info.name, d.Values[SlotOfRow(p, n)], info.decimals);
-      if (!info.unit.empty()) out += fmt::format(" {}", info.unit);
-    }
-    out += "\n";
-  }
-  return out;
-}
-
 void RunHeoCommand(const HeoOptions& o) {
   auto session = MakeSession();
   OpenProject(*session, o.project, !o.no_sort, ShowOpenProgress);
@@ -128,7 +112,7 @@ void RunHeoCommand(const HeoOptions& o) {
       const heo::TaskOutcome& out = outcomes[t];
       std::cout << fmt::format("experiment {}: chi2 {:.4f} -> {:.4f} ({} runs, {} simulations), run files in {}\n",
                                chosen[t], start[t], fitted[t], out.runs_done, out.evaluations, tasks[t].folder);
-      std::cout << DomainSummary(project.Experiment(chosen[t]));
+      std::cout << DomainLines(project.Experiment(chosen[t]), false);
     }
     if (!o.save.empty() && !StopRequested()) std::cout << "saved " << o.save << "\n";
   }

@@ -14,19 +14,12 @@
 namespace korvel::cli {
 namespace {
 
-std::filesystem::path PrintProgram() {
-  std::error_code ec;
-  const std::filesystem::path self = std::filesystem::read_symlink("/proc/self/exe", ec);
-  if (ec) throw std::runtime_error("cannot find the folder of korvel: " + ec.message());
-  return self.parent_path() / "korvel-print";
-}
-
 void HandOver(CLI::App* cmd, const std::string& name) {
   cmd->prefix_command();
   cmd->set_help_flag();
   cmd->allow_extras();
   cmd->callback([cmd, name] {
-    const std::filesystem::path program = PrintProgram();
+    const std::filesystem::path program = ProgramBesideKorvel("korvel-print");
     std::vector<std::string> args{"korvel", name};
     for (const std::string& a : cmd->remaining()) args.push_back(a);
     std::vector<char*> argv;

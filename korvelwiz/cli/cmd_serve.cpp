@@ -12,16 +12,6 @@
 #include "commands.h"
 
 namespace korvel::cli {
-namespace {
-
-std::filesystem::path ServeProgram() {
-  std::error_code ec;
-  const std::filesystem::path self = std::filesystem::read_symlink("/proc/self/exe", ec);
-  if (ec) throw std::runtime_error("cannot find the folder of korvel: " + ec.message());
-  return self.parent_path() / "korvel-serve";
-}
-
-}  // namespace
 
 void AddServeCommand(CLI::App& app) {
   auto* cmd = app.add_subcommand(
@@ -34,7 +24,7 @@ void AddServeCommand(CLI::App& app) {
   cmd->set_help_flag();
   cmd->allow_extras();
   cmd->callback([cmd] {
-    const std::filesystem::path program = ServeProgram();
+    const std::filesystem::path program = ProgramBesideKorvel("korvel-serve");
     std::vector<std::string> args{"korvel serve"};
     for (const std::string& a : cmd->remaining()) args.push_back(a);
     std::vector<char*> argv;

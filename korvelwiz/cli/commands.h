@@ -4,6 +4,9 @@
 // message into standard error and exit status 1.
 #include <CLI/CLI.hpp>
 
+#include <filesystem>
+#include <string>
+
 namespace korvel::cli {
 
 void AddOpenCommand(CLI::App& app);
@@ -14,6 +17,10 @@ void AddFitCommands(CLI::App& app);
 void AddServeCommand(CLI::App& app);
 void AddHeoCommand(CLI::App& app);
 void AddPrintCommands(CLI::App& app);
+
+// A program installed beside korvel (the Qt front ends korvel-serve and
+// korvel-print, which the subcommands hand their arguments to).
+std::filesystem::path ProgramBesideKorvel(const std::string& name);
 
 // Exit status a callback asks for without an error message.
 struct ExitStatus {

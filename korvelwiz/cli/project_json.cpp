@@ -6,6 +6,7 @@
 #include <cmath>
 #include <cstdio>
 
+#include "common/fixed_format.h"
 #include "session/presentation.h"
 
 namespace korvel::cli {
@@ -74,6 +75,35 @@ std::string ProjectTable(const Project& project) {
     }
     out += fmt::format("{:>4}  {:>5}  {:>4}  {:>12.4f}  {:<16}  {}\n", i, e.GroupNumber, e.FitnessType,
                        e.Fitness, sn, doms);
+  }
+  return out;
+}
+
+std::string Value(const Domain& d, int row) {
+  const int n = ParamCount(d.type);
+  const int dec = Param(d.type, row - 1).decimals;
+  return common::FormatFixed(d.Values[SlotOfRow(row, n)], dec + 1, dec);
+}
+
+std::string ValueAndError(const Domain& d, int row) {
+  return ValueWithErrorText(d.Values[SlotOfRow(row, ParamCount(d.type))], d.Errors[row],
+                            Param(d.type, row - 1).decimals);
+}
+
+std::string DomainLines(const Tspcmf& e, bool with_errors) {
+  std::string out;
+  for (int k = 1; k <= e.DomainCount; ++k) {
+    const Domain& d = e.Domains[k];
+    const int n = ParamCount(d.type);
+    out += fmt::format("  domain {} {}:", k, TypeKeyword(d.type));
+    for (int p = 1; p <= n; ++p) {
+      const ParamInfo& info = Param(d.type, p - 1);
+      const bool with_error =
+          with_errors && (d.Switches[p] || (p == n && e.DomainCount > 1 && RowShowsError(e, k, p)));
+      out += fmt::format(" {}={}", info.name, with_error ? ValueAndError(d, p) : Value(d, p));
+      if (!info.unit.empty()) out += fmt::format(" {}", info.unit);
+    }
+    out += "\n";
   }
   return out;
 }

@@ -19,6 +19,16 @@ std::string ProjectTable(const Project& project);
 
 
 // Prints "\r<text>" on standard error when it is a terminal.
+// A parameter's value in its decimals, and "value+-error" (presentation.h),
+// of palette row `row` (1..n; row n is the absolute weight).
+std::string Value(const Domain& d, int row);
+std::string ValueAndError(const Domain& d, int row);
+
+// One line per domain: every parameter with its value and unit; with
+// `with_errors`, the switched ones (and the weights of an experiment with a
+// free weight) with "+-" and their error.
+std::string DomainLines(const Tspcmf& e, bool with_errors);
+
 void ProgressLine(const std::string& text);
 void EndProgressLine();
 
