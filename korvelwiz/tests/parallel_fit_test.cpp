@@ -107,15 +107,19 @@ TEST_F(ExampleCopy, FitsOnTwoThreadsEqualThoseOnOne) {
 
 TEST_F(ExampleCopy, AStoppedFitKeepsItsBestPointAndLeavesTheRestUnfitted) {
   auto session = Opened();
-  const float before = session->project.Experiment(2).Fitness;
+  const float before[] = {session->project.Experiment(1).Fitness, session->project.Experiment(2).Fitness};
   int calls = 0;
   const auto out = FitExperiments(*session, {1, 2}, 1, 1, [&](int, int, double) { return ++calls < 15; });
-  EXPECT_TRUE(out[0].stopped);
-  EXPECT_FALSE(out[0].errors_valid);
-  EXPECT_EQ(session->project.Experiment(1).Fitness, out[0].fitness);
-  EXPECT_LT(out[0].fitness, out[0].start_fitness);
-  EXPECT_TRUE(out[1].stopped);  // never begun
-  EXPECT_EQ(session->project.Experiment(2).Fitness, before);
+  // One thread: the fit begun first is stopped with its best point, the
+  // other never begins (which comes first is the scheduler's choice).
+  const std::size_t begun = out[0].evaluations > 0 ? 0 : 1, waiting = 1 - begun;
+  EXPECT_TRUE(out[begun].stopped);
+  EXPECT_FALSE(out[begun].errors_valid);
+  EXPECT_EQ(session->project.Experiment(static_cast<int>(begun) + 1).Fitness, out[begun].fitness);
+  EXPECT_LT(out[begun].fitness, out[begun].start_fitness);
+  EXPECT_TRUE(out[waiting].stopped);
+  EXPECT_EQ(out[waiting].evaluations, 0);
+  EXPECT_EQ(session->project.Experiment(static_cast<int>(waiting) + 1).Fitness, before[waiting]);
 }
 
 TEST_F(ExampleCopy, SavingAfterAFitKeepsTheFittedChiSquare) {

@@ -1,9 +1,12 @@
 #include "session/experiment_fit.h"
 
+#include <algorithm>
 #include <atomic>
 #include <exception>
 #include <mutex>
 #include <thread>
+
+#include "engine/simulate.h"
 
 namespace korvel {
 
@@ -49,9 +52,31 @@ ExperimentFitOutcome FitExperiment(Project& project, int i, int runs, SimBuffers
   return out;
 }
 
+double EstimatedFitCost(const Tspcmf& exp) {
+  // Microseconds of one engine call per domain of each type at X band (the
+  // engine benchmarks), times the engine calls a fit takes, which grow
+  // with the number of switched parameters.
+  static constexpr double kCallCost[kDomainTypeCount] = {12, 70, 280, 1200, 145, 57, 70, 75, 11};
+  double call = 0;
+  for (int k = 1; k <= exp.DomainCount; ++k) {
+    const int type = exp.Domains[k].type;
+    call += type >= 0 && type < kDomainTypeCount ? kCallCost[type] : 0;
+  }
+  return call * exp.SpectrumCount * (ActiveParamCount(exp) + 2);
+}
+
 std::vector<ExperimentFitOutcome> FitExperiments(Session& session, const std::vector<int>& chosen, int runs,
                                                  int jobs, const ExperimentsProgress& progress) {
   std::vector<ExperimentFitOutcome> outcomes(chosen.size());
+  // The costliest fits start first, so that the threads end together
+  // rather than one of them starting the longest fit last. The outcomes
+  // keep the order of `chosen`.
+  std::vector<std::size_t> order(chosen.size());
+  for (std::size_t c = 0; c < order.size(); ++c) order[c] = c;
+  std::stable_sort(order.begin(), order.end(), [&](std::size_t a, std::size_t b) {
+    return EstimatedFitCost(session.project.Experiment(chosen[a])) >
+           EstimatedFitCost(session.project.Experiment(chosen[b]));
+  });
   for (ExperimentFitOutcome& o : outcomes) o.stopped = true;
   const int threads = std::max(1, std::min<int>(jobs, static_cast<int>(chosen.size())));
 
@@ -73,7 +98,8 @@ std::vector<ExperimentFitOutcome> FitExperiments(Session& session, const std::ve
       buf->diagnostics = sink;
       auto ws = MakeErrorWorkspace();
       Tvrecica work;
-      for (std::size_t c = next++; c < chosen.size() && !stop; c = next++) {
+      for (std::size_t taken = next++; taken < order.size() && !stop; taken = next++) {
+        const std::size_t c = order[taken];
         const int i = chosen[c];
         const SimplexProgress step = [&](int steps, double best) {
           if (stop) return false;

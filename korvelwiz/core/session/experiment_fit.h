@@ -48,8 +48,12 @@ ExperimentFitOutcome FitExperiment(Project& project, int i, int runs, SimBuffers
 // false stops every fit at its next step.
 using ExperimentsProgress = std::function<bool(int experiment, int steps, double best)>;
 
+// A rough cost of fitting an experiment (engine cost of its domains and
+// spectra times its switched parameters), to start the costliest first.
+double EstimatedFitCost(const Tspcmf& exp);
+
 // Fits the experiments `chosen` (each 1..ExperimentCount, each at most once)
-// as FitExperiment does, on `jobs` threads (at least one), each with
+// as FitExperiment does, costliest first (EstimatedFitCost), on `jobs` threads (at least one), each with
 // buffers, a working copy and an error workspace of its own. The outcomes
 // come in the order of `chosen` and equal those of one thread bit for bit.
 // A fit stopped by `progress` keeps its best point; fits not yet begun are
