@@ -2,9 +2,9 @@
 
 #include <algorithm>
 #include <atomic>
-#include <exception>
 #include <mutex>
-#include <thread>
+
+#include "session/run_on_threads.h"
 
 namespace heo {
 
@@ -16,49 +16,36 @@ std::vector<TaskOutcome> RunTasks(const std::vector<HeoTask>& tasks, int runs, i
                                                                std::max<std::size_t>(1, units)));
   std::atomic<std::size_t> next{0};
   std::atomic<bool> stop{false};
-  std::mutex lock;  // progress, outcomes, files and the first error
-  std::exception_ptr error;
+  std::mutex lock;  // progress, outcomes and files
 
   auto worker = [&] {
-    try {
-      for (std::size_t u = next++; u < units && !stop; u = next++) {
-        const std::size_t t = u / static_cast<std::size_t>(runs);
-        const int run = static_cast<int>(u % static_cast<std::size_t>(runs)) + 1;
-        const HeoTask& task = tasks[t];
-        const HeoProgress step = [&](int generation, double best) {
-          if (stop) return false;
-          if (!progress) return true;
-          const std::lock_guard<std::mutex> hold(lock);
-          if (!progress(task.experiment, run, generation, best)) stop = true;
-          return !stop;
-        };
-        HeoRunResult r = RunExperimentHeo(task.input, task.settings, RunSeed(seed, task.experiment, run), step);
-        if (r.stopped || r.population.empty()) continue;
-        const std::string text = PopulationText(task.input.work, r.population);
+    for (std::size_t u = next++; u < units && !stop; u = next++) {
+      const std::size_t t = u / static_cast<std::size_t>(runs);
+      const int run = static_cast<int>(u % static_cast<std::size_t>(runs)) + 1;
+      const HeoTask& task = tasks[t];
+      const HeoProgress step = [&](int generation, double best) {
+        if (stop) return false;
+        if (!progress) return true;
         const std::lock_guard<std::mutex> hold(lock);
-        TaskOutcome& out = outcomes[t];
-        out.files.push_back(WriteRunFile(task.folder, text));
-        out.evaluations += r.evaluations;
-        ++out.runs_done;
-        if (!out.found || r.population.front().fitness < out.best.fitness) {
-          out.best = r.population.front();
-          out.found = true;
-        }
-      }
-    } catch (...) {
+        if (!progress(task.experiment, run, generation, best)) stop = true;
+        return !stop;
+      };
+      HeoRunResult r = RunExperimentHeo(task.input, task.settings, RunSeed(seed, task.experiment, run), step);
+      if (r.stopped || r.population.empty()) continue;
+      const std::string text = PopulationText(task.input.work, r.population);
       const std::lock_guard<std::mutex> hold(lock);
-      if (!error) error = std::current_exception();
-      stop = true;
+      TaskOutcome& out = outcomes[t];
+      out.files.push_back(WriteRunFile(task.folder, text));
+      out.evaluations += r.evaluations;
+      ++out.runs_done;
+      if (!out.found || r.population.front().fitness < out.best.fitness) {
+        out.best = r.population.front();
+        out.found = true;
+      }
     }
   };
-  if (threads == 1) {
-    worker();
-  } else {
-    std::vector<std::thread> pool;
-    for (int i = 0; i < threads; ++i) pool.emplace_back(worker);
-    for (std::thread& th : pool) th.join();
-  }
-  if (error) std::rethrow_exception(error);
+
+  korvel::RunOnThreads(threads, worker, stop);
   return outcomes;
 }
 

@@ -2,11 +2,10 @@
 
 #include <algorithm>
 #include <atomic>
-#include <exception>
 #include <mutex>
-#include <thread>
 
 #include "engine/simulate.h"
+#include "session/run_on_threads.h"
 
 namespace korvel {
 
@@ -82,8 +81,7 @@ std::vector<ExperimentFitOutcome> FitExperiments(Session& session, const std::ve
 
   std::atomic<std::size_t> next{0};
   std::atomic<bool> stop{false};
-  std::mutex lock;  // serialises progress, diagnostics and the first error
-  std::exception_ptr error;
+  std::mutex lock;  // serialises progress and diagnostics
   // Every thread writes its diagnostics beside the same project file: one
   // writer at a time.
   const DiagnosticSink& session_sink = session.buffers->diagnostics;
@@ -93,39 +91,25 @@ std::vector<ExperimentFitOutcome> FitExperiments(Session& session, const std::ve
   };
 
   auto worker = [&] {
-    try {
-      auto buf = MakeSimBuffers();
-      buf->diagnostics = sink;
-      auto ws = MakeErrorWorkspace();
-      Tvrecica work;
-      for (std::size_t taken = next++; taken < order.size() && !stop; taken = next++) {
-        const std::size_t c = order[taken];
-        const int i = chosen[c];
-        const SimplexProgress step = [&](int steps, double best) {
-          if (stop) return false;
-          if (!progress) return true;
-          const std::lock_guard<std::mutex> hold(lock);
-          if (!progress(i, steps, best)) stop = true;
-          return !stop;
-        };
-        outcomes[c] = FitExperiment(session.project, i, runs, *buf, work, *ws, step);
-      }
-    } catch (...) {
-      const std::lock_guard<std::mutex> hold(lock);
-      if (!error) error = std::current_exception();
-      stop = true;
+    auto buf = MakeSimBuffers();
+    buf->diagnostics = sink;
+    auto ws = MakeErrorWorkspace();
+    Tvrecica work;
+    for (std::size_t taken = next++; taken < order.size() && !stop; taken = next++) {
+      const std::size_t c = order[taken];
+      const int i = chosen[c];
+      const SimplexProgress step = [&](int steps, double best) {
+        if (stop) return false;
+        if (!progress) return true;
+        const std::lock_guard<std::mutex> hold(lock);
+        if (!progress(i, steps, best)) stop = true;
+        return !stop;
+      };
+      outcomes[c] = FitExperiment(session.project, i, runs, *buf, work, *ws, step);
     }
   };
 
-  if (threads == 1) {
-    worker();
-  } else {
-    std::vector<std::thread> pool;
-    pool.reserve(static_cast<std::size_t>(threads));
-    for (int t = 0; t < threads; ++t) pool.emplace_back(worker);
-    for (std::thread& t : pool) t.join();
-  }
-  if (error) std::rethrow_exception(error);
+  RunOnThreads(threads, worker, stop);
   return outcomes;
 }
 
