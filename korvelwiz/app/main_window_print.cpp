@@ -65,11 +65,11 @@ void MainWindow::OnSavePicture() {
   const QString suffix = QFileInfo(name).suffix().toLower();
   const QString format = suffix == QLatin1String("png") ? suffix : QStringLiteral("svg");
   const QString path = suffix == format ? name : name + QLatin1Char('.') + format;
-  FitPicture picture;
+  draw::FitPicture picture;
   picture.shown = view_->Shown();
   picture.layers = view_->Layers();
-  picture.title = FitTitle(session_->project.CurrentExperiment, Current());
-  const QString error = SaveFitPicture(path, format, picture, view_->size().expandedTo(QSize(600, 400)));
+  picture.title = draw::FitTitle(session_->project.CurrentExperiment, Current());
+  const QString error = draw::SaveFitPicture(path, format, picture, view_->size().expandedTo(QSize(600, 400)));
   if (!error.isEmpty()) ShowError(error);
 }
 

@@ -17,6 +17,7 @@ void AddFitCommands(CLI::App& app);
 void AddServeCommand(CLI::App& app);
 void AddHeoCommand(CLI::App& app);
 void AddPrintCommands(CLI::App& app);
+void AddExportCommand(CLI::App& app);
 
 // A program installed beside korvel (the Qt front ends korvel-serve and
 // korvel-print, which the subcommands hand their arguments to).

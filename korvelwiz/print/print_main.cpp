@@ -15,9 +15,14 @@
 #include <stdexcept>
 #include <string>
 
+#include "figure_files.h"
 #include "fit_picture.h"
+#include "fitting/error_analysis.h"
 #include "printout.h"
 #include "session/session.h"
+#include "session/result_file_guard.h"
+#include "session/spectrum_export.h"
+#include "common/text_file.h"
 
 namespace {
 
@@ -32,6 +37,13 @@ struct Options {
   bool no_sort = false;
   std::string out_dir;
   std::string format = "svg";
+  std::string style = "paper";
+  std::string unit = "mT";
+  bool g_axis = false;
+  bool params = false;
+  bool data = false;
+  std::string size = "85mm";
+  int dpi = 600;
 };
 
 std::unique_ptr<Session> Open(const Options& o) {
@@ -83,22 +95,57 @@ std::string PictureName(const Tspcmf& exp, const std::string& format) {
 }
 
 void Plot(const Options& o) {
+  draw::FigureSize size;
+  std::string size_error;
+  if (!draw::ParseFigureSize(o.size, size, size_error)) throw std::runtime_error(size_error);
+  if (o.style == "screen" && o.format == "pdf") throw std::runtime_error("--style screen draws svg or png");
   auto session = Open(o);
   std::error_code ec;
   std::filesystem::create_directories(o.out_dir, ec);
   if (ec) throw std::runtime_error("cannot make the folder " + o.out_dir + ": " + ec.message());
   const int first = o.experiment == 0 ? 1 : o.experiment;
   const int last = o.experiment == 0 ? session->project.ExperimentCount : o.experiment;
+  auto ws = MakeErrorWorkspace();
   for (int J = first; J <= last; ++J) {
     ShowExperiment(*session, J);
     const Tspcmf& exp = session->project.Experiment(J);
-    app::FitPicture picture;
-    picture.shown = {session->buffers.get(), exp.SpectrumCount, exp.DomainCount};
-    picture.title = app::FitTitle(J, exp);
     const std::string path = (std::filesystem::path(o.out_dir) / PictureName(exp, o.format)).string();
-    const QString error = app::SaveFitPicture(QString::fromStdString(path), QString::fromStdString(o.format), picture);
+    RefuseProjectFileAt(session->project, path, J);
+    QString error;
+    if (o.style == "screen") {
+      draw::FitPicture picture;
+      picture.shown = {session->buffers.get(), exp.SpectrumCount, exp.DomainCount};
+      picture.title = draw::FitTitle(J, exp);
+      error = draw::SaveFitPicture(QString::fromStdString(path), QString::fromStdString(o.format), picture);
+    } else {
+      // The parameter box shows errors: the error analysis runs on a
+      // working copy, whose last simulation is then what is drawn.
+      Tvrecica work = WorkingCopy(session->project, J);
+      if (o.params) ErrorAnalysis(work, *session->buffers, *ws);
+      draw::PaperFigure figure;
+      figure.settings = &work.settings;
+      figure.exp = &work.exp;
+      figure.buffers = session->buffers.get();
+      figure.options.unit = o.unit == "G" ? draw::FieldUnit::kGauss : draw::FieldUnit::kMilliTesla;
+      figure.options.g_axis = o.g_axis;
+      figure.options.params = o.params;
+      figure.title = draw::FitTitle(J, work.exp);
+      error = draw::SavePaperFigure(QString::fromStdString(path), QString::fromStdString(o.format), figure, size,
+                                    o.dpi);
+    }
     if (!error.isEmpty()) throw std::runtime_error(error.toStdString());
     std::printf("%s\n", path.c_str());
+    if (o.data) {
+      // The numbers of the picture beside it, from the same simulation.
+      for (int W = 1; W <= exp.SpectrumCount; ++W) {
+        const std::string data =
+            (std::filesystem::path(o.out_dir) / ExportFileName(exp, W, ExportFormat::kCsv)).string();
+        RefuseProjectFileAt(session->project, data, J);
+        common::WriteFileAtomically(
+            data, ExportText(session->project.MtpFileName, J, exp, *session->buffers, W, ExportFormat::kCsv));
+        std::printf("%s\n", data.c_str());
+      }
+    }
   }
 }
 
@@ -124,7 +171,16 @@ int main(int argc, char** argv) {
   auto* plot = app.add_subcommand("plot", "Draw a picture of each experiment's fit, named like its result file");
   plot->add_option("PROJECT.mtp", o.project, "the project")->required()->check(CLI::ExistingFile);
   plot->add_option("--out", o.out_dir, "the folder of the pictures")->required();
-  plot->add_option("--format", o.format, "svg (default) or png")->check(CLI::IsMember({"svg", "png"}));
+  plot->add_option("--format", o.format, "svg (default), pdf or png")->check(CLI::IsMember({"svg", "pdf", "png"}));
+  plot->add_option("--style", o.style, "paper (default: white, field axis, residual) or screen (the window's look)")
+      ->check(CLI::IsMember({"paper", "screen"}));
+  plot->add_option("--unit", o.unit, "the field axis in mT (default) or G")->check(CLI::IsMember({"mT", "G"}));
+  plot->add_flag("--g-axis", o.g_axis, "a g-value axis on top of each spectrum");
+  plot->add_flag("--params", o.params,
+                 "a box with the fitted parameters and their errors, aN, g_iso, the exchange frequency and chi^2");
+  plot->add_option("--size", o.size, "85mm (default, one journal column), 170mm (two) or WIDTHxHEIGHT in mm");
+  plot->add_option("--dpi", o.dpi, "dots per inch of png pictures (default 600)")->check(CLI::Range(30, 2400));
+  plot->add_flag("--data", o.data, "write the numbers of each spectrum beside its picture (as korvel export)");
   plot->add_option("--experiment", o.experiment, "draw only experiment N (as numbered after opening)");
   plot->add_flag("--no-sort", o.no_sort, "keep the experiments in file order");
   plot->callback([&] { Plot(o); });

@@ -6,13 +6,13 @@
 #include <QSize>
 #include <QString>
 
-#include "spectrum_view.h"
+#include "spectrum_area.h"
 #include "project/records.h"
 
 class QPainter;
 class QRect;
 
-namespace korvel::app {
+namespace korvel::draw {
 
 struct FitPicture {
   SpectrumShown shown;  // the buffers of the experiment's last simulation
@@ -32,4 +32,4 @@ void DrawFitPicture(QPainter& painter, const QRect& rect, const FitPicture& pict
 QString SaveFitPicture(const QString& path, const QString& format, const FitPicture& picture,
                        QSize size = QSize(1200, 800));
 
-}  // namespace korvel::app
+}  // namespace korvel::draw

@@ -8,7 +8,7 @@
 
 #include "notations.h"
 
-namespace korvel::app {
+namespace korvel::draw {
 
 QString FitTitle(int J, const Tspcmf& exp) {
   QStringList files;
@@ -82,4 +82,4 @@ QString SaveFitPicture(const QString& path, const QString& format, const FitPict
   return {};
 }
 
-}  // namespace korvel::app
+}  // namespace korvel::draw
