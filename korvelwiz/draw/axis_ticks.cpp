@@ -14,15 +14,16 @@ AxisTicks NiceTicks(double lo, double hi, int wanted) {
   wanted = std::max(wanted, 2);
   const double rough = (hi - lo) / wanted;
   const double power = std::pow(10.0, std::floor(std::log10(rough)));
-  // The nice step nearest above the rough one keeps the numbers from
-  // crowding.
-  double step = 10 * power;
+  // The nice step nearest to the rough one (by ratio).
+  double step = power;
   int minor_parts = 5;
-  for (const auto& [f, parts] : {std::pair{1.0, 5}, {2.0, 4}, {5.0, 5}}) {
-    if (f * power >= rough * 0.999) {
+  double best = 1e300;
+  for (const auto& [f, parts] : {std::pair{1.0, 5}, {2.0, 4}, {5.0, 5}, {10.0, 5}}) {
+    const double miss = std::abs(std::log(f * power / rough));
+    if (miss < best) {
+      best = miss;
       step = f * power;
       minor_parts = parts;
-      break;
     }
   }
   t.step = step;

@@ -13,6 +13,7 @@
 #include <vector>
 
 #include "axis_ticks.h"
+#include "common/fixed_format.h"
 #include "session/derived_quantities.h"
 #include "session/presentation.h"
 #include "spectra/field_axis.h"
@@ -76,6 +77,13 @@ QString PlusMinus(const std::string& ascii) {
   QString s = QString::fromStdString(ascii);
   s.replace(QStringLiteral("+-"), QStringLiteral(" \u00B1 "));
   return s;
+}
+
+// "value ± error" with the error to two significant digits; a value without
+// error (nothing it depends on was fitted) with `decimals` decimals alone.
+QString WithError(double value, double error, int decimals) {
+  if (!(error > 0)) return QString::fromStdString(common::FormatFixed(value, 1, decimals));
+  return PlusMinus(ValueWithErrorText(value, error, 0));
 }
 
 QString DomainName(const Tspcmf& exp, int k) {
@@ -183,7 +191,7 @@ QStringList ParameterLines(const ProjectSettings& settings, const Tspcmf& exp) {
     if (N >= 2) {
       const ParamInfo& w = Param(d.type, n - 1);
       heading += QStringLiteral(", weight ") +
-                 (RowShowsError(exp, k, n) ? PlusMinus(ValueWithErrorText(d.AbsoluteWeight(), d.Errors[n], 2))
+                 (RowShowsError(exp, k, n) ? WithError(d.AbsoluteWeight(), d.Errors[n], w.decimals)
                                            : QString::number(d.AbsoluteWeight(), 'f', w.decimals));
     }
     lines << heading;
@@ -191,22 +199,21 @@ QStringList ParameterLines(const ProjectSettings& settings, const Tspcmf& exp) {
       if (!d.Switches[row]) continue;
       const ParamInfo& p = Param(d.type, row - 1);
       QString text = QStringLiteral("  ") + QString::fromLatin1(p.name.data(), p.name.size()) + QStringLiteral(" = ") +
-                     PlusMinus(ValueWithErrorText(d.Values[row], d.Errors[row], 0));
+                     WithError(d.Values[row], d.Errors[row], p.decimals);
       if (!p.unit.empty()) text += QLatin1Char(' ') + QString::fromLatin1(p.unit.data(), p.unit.size());
       lines << text;
     }
     const DomainDerived q = DeriveDomainQuantities(settings, exp, k);
     if (q.has_coupling)
       lines << QStringLiteral("  aN = %1 G = %2 MHz")
-                   .arg(PlusMinus(ValueWithErrorText(q.aN_gauss.value, q.aN_gauss.error, 2)),
-                        PlusMinus(ValueWithErrorText(q.aN_MHz.value, q.aN_MHz.error, 1)));
+                   .arg(WithError(q.aN_gauss.value, q.aN_gauss.error, 2), WithError(q.aN_MHz.value, q.aN_MHz.error, 2));
     for (int s = 1; s <= q.spectra; ++s)
       lines << QStringLiteral("  g_iso%1 = %2")
                    .arg(q.spectra > 1 ? QStringLiteral(" (%1)").arg(s) : QString(),
-                        PlusMinus(ValueWithErrorText(q.g_iso[s].value, q.g_iso[s].error, 5)));
+                        WithError(q.g_iso[s].value, q.g_iso[s].error, 5));
     if (q.has_exchange)
       lines << QStringLiteral("  \u03BD_ex = %1 MHz")
-                   .arg(PlusMinus(ValueWithErrorText(q.exchange_MHz.value, q.exchange_MHz.error, 1)));
+                   .arg(WithError(q.exchange_MHz.value, q.exchange_MHz.error, 2));
   }
   lines << QStringLiteral("\u03C7\u00B2 = %1").arg(QString::number(exp.Fitness, 'f', 3));
   return lines;
@@ -223,7 +230,7 @@ double PaperHeightMm(double width_mm, const PaperFigure& figure) {
   if (figure.options.params) lines = ParameterLines(*figure.settings, exp);
   double box_height = 0;
   if (figure.options.params && !BoxAtRight(m, width_pt)) {
-    const BoxShape b = BoxShapeOf(lines, m, width_pt - LeftMargin(m));
+    const BoxShape b = BoxShapeOf(lines, m, width_pt - LeftMargin(m) - RightMargin(m));
     box_height = b.rows * m.small_h + 6 * m.pt;
   } else if (figure.options.params) {
     plot_width -= BoxShapeOf(lines, m, width_pt).column_width;
@@ -253,7 +260,7 @@ PaperLayout LayoutPaperFigure(const QRectF& rect, double dpi, const PaperFigure&
                           lines.size() * m.small_h + 4 * m.pt);
       right = out.params.left() - 4 * m.pt;
     } else {
-      const BoxShape b = BoxShapeOf(lines, m, rect.right() - left);
+      const BoxShape b = BoxShapeOf(lines, m, rect.right() - RightMargin(m) - left);
       const double h = b.rows * m.small_h + 4 * m.pt;
       out.params = QRectF(left, rect.bottom() - h, b.columns * b.column_width, h);
       bottom = out.params.top() - 2 * m.pt;
