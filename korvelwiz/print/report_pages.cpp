@@ -9,6 +9,9 @@
 #include <algorithm>
 #include <cmath>
 
+#include "axis_ticks.h"
+#include "spectra/field_axis.h"
+
 namespace korvel::print {
 namespace {
 
@@ -68,6 +71,14 @@ void Curve(QPainter& p, const PageUnits& u, int R, int W, const Spectrum1024& cu
   p.drawPolyline(line);
 }
 
+// A curve of Wd columns mapped by `to_y` (from the column's value).
+template <typename Map>
+void MappedCurve(QPainter& p, const PageUnits& u, Map&& to_y, QPolygon& line) {
+  line.resize(u.Wd);
+  for (int i = 1; i <= u.Wd; ++i) line[i - 1] = QPoint(i == 1 ? 5 * u.G : 5 * u.G + i, to_y(i));
+  p.drawPolyline(line);
+}
+
 void SetPenWidth(QPainter& p, int width) {
   QPen pen = p.pen();
   pen.setWidth(width);
@@ -81,6 +92,32 @@ void ScaleBarOf(QPainter& p, const PageUnits& u, int R, int W, double sweep) {
   SetPenWidth(p, kThickPen);
   p.drawLine(bar.x_right, bar.y, bar.x_left, bar.y);
   TextAt(p, bar.text_x, bar.text_y, QStringLiteral("1 mT"));
+}
+
+// The field axis of a spectrum along the plot, in mT as the scale bar:
+// a line, ticks at round fields and their numbers below, the unit at its
+// right end.
+void FieldAxis(QPainter& p, const PageUnits& u, const report::ExperimentBand& band, const Tspcsf& s) {
+  if (!(s.Sweep > 0)) return;
+  SetPenWidth(p, kThinPen);
+  const int left = 5 * u.G, right = 5 * u.G + u.Wd;
+  p.drawLine(left, band.axis_y, right, band.axis_y);
+  const double first = FieldOfPoint(s.CenterField, s.Sweep, 1) / 10.0;
+  const double last = FieldOfPoint(s.CenterField, s.Sweep, kPoints) / 10.0;
+  const draw::AxisTicks ticks = draw::NiceTicks(first, last, 7);
+  const int tick = Round(0.15 * u.H);
+  const QFontMetrics fm(p.font(), p.device());
+  for (double v : ticks.major) {
+    const int x = Round(report::FieldX(u, s.CenterField, s.Sweep, v * 10.0));
+    p.drawLine(x, band.axis_y, x, band.axis_y + tick);
+    const QString text = QString::fromStdString(draw::TickText(v, ticks.decimals));
+    TextAt(p, x - fm.horizontalAdvance(text) / 2, band.axis_y + tick, text);
+  }
+  for (double v : ticks.minor) {
+    const int x = Round(report::FieldX(u, s.CenterField, s.Sweep, v * 10.0));
+    p.drawLine(x, band.axis_y, x, band.axis_y + tick / 2);
+  }
+  TextAt(p, right + Round(0.2 * u.G), band.axis_y - fm.height() / 2, QStringLiteral("mT"));
 }
 
 int Spectra(const Tspcmf& exp) { return std::clamp<int>(exp.SpectrumCount, 0, kMaxSpectra); }
@@ -109,10 +146,25 @@ void DrawExperimentPage(QPainter& p, const PageUnits& u, const ExperimentPage& p
     const Tspcsf& s = exp.Spectra[W];
     TextAt(p, 5 * u.G, Round(2.6 * u.H + (W - 1) * R), FromFileName(s.FileName));
     TextAt(p, 5 * u.G, 3 * u.H + (W - 1) * R, FromEightBit(report::ConditionsText(s)));
+    const report::ExperimentBand band = report::ExperimentBandOf(u, R, W);
+    const Spectrum1024& e = buf.ExpCorrected[W];
+    const Spectrum1024& f = buf.SimTotal[W];
+    auto sample = [&](const Spectrum1024& c, int i) { return report::SampleCurve(c, i, u.Wd); };
     SetPenWidth(p, kThinPen);
-    Curve(p, u, R, W, buf.ExpCorrected[W], 0, line);
+    MappedCurve(p, u, [&](int i) { return report::ExperimentCurveY(band, sample(e, i)); }, line);
     SetPenWidth(p, kThickPen);
-    Curve(p, u, R, W, buf.SimTotal[W], 0, line);
+    MappedCurve(p, u, [&](int i) { return report::ExperimentCurveY(band, sample(f, i)); }, line);
+    // The residual at the curves' scale below them, around a dashed zero.
+    QPen zero = p.pen();
+    zero.setWidth(2);
+    zero.setStyle(Qt::DashLine);
+    p.setPen(zero);
+    p.drawLine(5 * u.G, Round(band.residual_zero), 5 * u.G + u.Wd, Round(band.residual_zero));
+    zero.setStyle(Qt::SolidLine);
+    p.setPen(zero);
+    SetPenWidth(p, kThinPen);
+    MappedCurve(p, u, [&](int i) { return report::ResidualY(band, sample(e, i) - sample(f, i)); }, line);
+    FieldAxis(p, u, band, s);
     ScaleBarOf(p, u, R, W, s.Sweep);
   }
   p.restore();

@@ -34,8 +34,10 @@ void DrawSettingsPage(QPainter& p, const report::PageUnits& u, const ProjectSett
                       const std::string& mtp_file_name, const report::PrintTime& when);
 
 // Header, domain list and per spectrum its file name, conditions, the
-// experimental and the simulated curve and the 1 mT scale bar. Domain list
-// lines that would start below the page are left out.
+// experimental and the simulated curve, the residual below them, the field
+// axis in mT with its numbers and the 1 mT scale bar on it
+// (ExperimentBandOf). Domain list lines that would start below the page
+// are left out.
 void DrawExperimentPage(QPainter& p, const report::PageUnits& u, const ExperimentPage& page);
 
 // Header in the regular style and per spectrum the conditions, every

@@ -3,6 +3,7 @@
 #include <algorithm>
 
 #include "common/rounding.h"
+#include "spectra/field_axis.h"
 
 namespace korvel::report {
 namespace {
@@ -22,8 +23,32 @@ PageUnits UnitsOfPage(int width, int height) {
 int ListLineY(const PageUnits& u, int m) { return Round((0.4 * m + 2.6) * u.H); }
 
 int BandHeight(const PageUnits& u, int spectra) {
-  if (spectra <= 3) return 8 * u.H;
-  return (24 * u.H) / spectra;
+  if (spectra < 1) spectra = 1;
+  return std::min(12 * u.H, (24 * u.H) / spectra);
+}
+
+ExperimentBand ExperimentBandOf(const PageUnits& u, int band_height, int W) {
+  ExperimentBand b;
+  const double R = band_height;
+  b.top = 3.0 * u.H + (W - 1) * R;
+  b.curve_zero = b.top + 0.36 * R;
+  b.curve_unit = 0.27 * R;
+  b.residual_zero = b.top + 0.70 * R;
+  b.residual_half = 0.06 * R;
+  // The scale bar's line: Round(R (W - 0.2) + 3 H).
+  b.axis_y = Round(R * (W - 0.2) + 3 * u.H);
+  return b;
+}
+
+int ExperimentCurveY(const ExperimentBand& b, double v) { return Round(b.curve_zero - v * b.curve_unit); }
+
+int ResidualY(const ExperimentBand& b, double residual) {
+  const double d = std::clamp(residual * b.curve_unit, -b.residual_half, b.residual_half);
+  return Round(b.residual_zero - d);
+}
+
+double FieldX(const PageUnits& u, double center_field, double sweep, double field) {
+  return 5.0 * u.G + PointOfField(center_field, sweep, field) * u.Wd / 1024.0;
 }
 
 int CurveY(const PageUnits& u, int band_height, int W, double v, double offset) {

@@ -25,6 +25,8 @@ grep -q "Hi2 : " "$work/one.txt" || fail "fitness line"
 grep -q "Domain 1 of iso type" "$work/one.txt" || fail "domain caption"
 grep -q "Bc = 3384.00 G, \+Sw = 100 G, \+Freq = 9.5" "$work/one.txt" || fail "conditions"
 grep -q "1 mT" "$work/one.txt" || fail "scale bar text"
+# The field axis of the 3334..3434 G sweep, numbered in mT.
+grep -q "334 \+336 \+338 \+340 \+342" "$work/one.txt" || fail "field axis numbers"
 # Switched rows carry their error with the plus-minus sign.
 grep -q "tc = [0-9.]* (±[0-9]*) ns" "$work/one.txt" || fail "value with error"
 

@@ -12,6 +12,7 @@
 #include <QProcess>
 #include <QTemporaryDir>
 
+#include <cmath>
 #include <memory>
 
 #include "report_pages.h"
@@ -75,13 +76,36 @@ TEST(ExperimentPage, DrawsTheExperimentThinAndTheSimulationThick) {
   ASSERT_EQ(page.u.H, 58);
   const QImage image = page.Render();
   const int R = report::BandHeight(page.u, 1);
+  const report::ExperimentBand band = report::ExperimentBandOf(page.u, R, 1);
   const int x = 12 * page.u.G;
-  EXPECT_EQ(RunHeight(image, x, report::CurveY(page.u, R, 1, 0.0)), kThinPen);
-  EXPECT_EQ(RunHeight(image, x, report::CurveY(page.u, R, 1, 1.0)), kThickPen);
+  EXPECT_EQ(RunHeight(image, x, report::ExperimentCurveY(band, 0.0)), kThinPen);
+  EXPECT_EQ(RunHeight(image, x, report::ExperimentCurveY(band, 1.0)), kThickPen);
   // The curves span the plot width from 5 G.
-  EXPECT_TRUE(Dark(image, 5 * page.u.G + 1, report::CurveY(page.u, R, 1, 0.0)));
-  EXPECT_TRUE(Dark(image, 5 * page.u.G + page.u.Wd - 1, report::CurveY(page.u, R, 1, 0.0)));
-  EXPECT_FALSE(Dark(image, 5 * page.u.G + page.u.Wd + 3, report::CurveY(page.u, R, 1, 0.0)));
+  EXPECT_TRUE(Dark(image, 5 * page.u.G + 1, report::ExperimentCurveY(band, 0.0)));
+  EXPECT_TRUE(Dark(image, 5 * page.u.G + page.u.Wd - 1, report::ExperimentCurveY(band, 0.0)));
+  EXPECT_FALSE(Dark(image, 5 * page.u.G + page.u.Wd + 3, report::ExperimentCurveY(band, 0.0)));
+}
+
+// Below the curves: the residual (here experiment 0 - simulation 1, kept
+// at the strip's edge) and the field axis on the scale bar's line, with
+// ticks at the whole mT of the 3334..3434 G sweep.
+TEST(ExperimentPage, HasAResidualAndAFieldAxisInsideTheBand) {
+  const Page page(1);
+  const QImage image = page.Render();
+  const int R = report::BandHeight(page.u, 1);
+  const report::ExperimentBand band = report::ExperimentBandOf(page.u, R, 1);
+  const int x = 12 * page.u.G;
+  EXPECT_GT(report::ResidualY(band, 0.0), report::ExperimentCurveY(band, -1.0));
+  EXPECT_EQ(RunHeight(image, x, report::ResidualY(band, -1.0)), kThinPen);
+  EXPECT_GT(band.axis_y, report::ResidualY(band, -1.0));
+  EXPECT_LT(band.axis_y, 3 * page.u.H + R);
+  // The axis line and a tick below it at 336 mT, none half way to 337.
+  EXPECT_TRUE(Dark(image, 6 * page.u.G, band.axis_y));
+  const int tick = static_cast<int>(std::lround(report::FieldX(page.u, 3384, 100, 3360)));
+  const int between = static_cast<int>(std::lround(report::FieldX(page.u, 3384, 100, 3365)));
+  const int below = band.axis_y + 6;
+  EXPECT_TRUE(Dark(image, tick, below));
+  EXPECT_FALSE(Dark(image, between, below));
 }
 
 TEST(ExperimentPage, AHundredGaussSweepGivesAScaleBarOfOneAndAHalfUnits) {
@@ -92,7 +116,8 @@ TEST(ExperimentPage, AHundredGaussSweepGivesAScaleBarOfOneAndAHalfUnits) {
   EXPECT_EQ(RunHeight(image, bar.x_right - 2, bar.y), kThickPen);
   EXPECT_EQ(RunHeight(image, bar.x_left + 2, bar.y), kThickPen);
   EXPECT_FALSE(Dark(image, bar.x_right + 2, bar.y));
-  EXPECT_FALSE(Dark(image, bar.x_left - 2, bar.y));
+  // The bar lies on the field axis, which goes on thin to its left.
+  EXPECT_EQ(RunHeight(image, bar.x_left - 2, bar.y), kThinPen);
 }
 
 TEST(ExperimentPage, FiveSpectraShareTwentyFourUnitsInBandsOfAFifth) {
@@ -101,10 +126,10 @@ TEST(ExperimentPage, FiveSpectraShareTwentyFourUnitsInBandsOfAFifth) {
   const int R = (24 * page.u.H) / 5;
   ASSERT_EQ(report::BandHeight(page.u, 5), R);
   for (int W = 1; W <= 5; ++W) {
-    const int zero = 3 * page.u.H + R * W - R / 2;
-    EXPECT_NEAR(report::CurveY(page.u, R, W, 0.0), zero, 1);
-    EXPECT_EQ(RunHeight(image, 12 * page.u.G, report::CurveY(page.u, R, W, 0.0)), kThinPen) << "band " << W;
-    EXPECT_EQ(RunHeight(image, 12 * page.u.G, report::CurveY(page.u, R, W, 1.0)), kThickPen) << "band " << W;
+    const report::ExperimentBand band = report::ExperimentBandOf(page.u, R, W);
+    EXPECT_NEAR(band.top, 3 * page.u.H + R * (W - 1), 1e-9);
+    EXPECT_EQ(RunHeight(image, 12 * page.u.G, report::ExperimentCurveY(band, 0.0)), kThinPen) << "band " << W;
+    EXPECT_EQ(RunHeight(image, 12 * page.u.G, report::ExperimentCurveY(band, 1.0)), kThickPen) << "band " << W;
   }
 }
 

@@ -45,7 +45,9 @@ TEST(PageLayout, UnitsComeFromThePageSizeRoundedHalfToEven) {
 
 TEST(PageLayout, BandsAreEightUnitsHighUpToThreeSpectraThenShareTwentyFour) {
   const PageUnits u = UnitsOfPage(4960, 7016);
-  EXPECT_EQ(BandHeight(u, 1), 8 * u.H);
+  // One or two spectra use the page down to its last sixth.
+  EXPECT_EQ(BandHeight(u, 1), 12 * u.H);
+  EXPECT_EQ(BandHeight(u, 2), 12 * u.H);
   EXPECT_EQ(BandHeight(u, 3), 8 * u.H);
   EXPECT_EQ(BandHeight(u, 4), (24 * u.H) / 4);
   EXPECT_EQ(BandHeight(u, 5), (24 * u.H) / 5);
