@@ -45,6 +45,10 @@ int main(int argc, char** argv) {
   cli.add_option("--wc-timeout", options.wc_timeout, "Seconds to wait for the weight correction")
       ->check(CLI::PositiveNumber)
       ->capture_default_str();
+  int picture_size = 600;
+  cli.add_option("--picture-size", picture_size, "Width and height in pixels of the --batch pictures")
+      ->check(CLI::Range(100, 4000))
+      ->capture_default_str();
   // Qt's own options (-platform, -style ...) are left to the window.
   cli.allow_extras();
   try {
@@ -68,7 +72,10 @@ int main(int argc, char** argv) {
       if (type == QtCriticalMsg || type == QtFatalMsg) std::cerr << message.toStdString() << "\n";
     });
     QApplication app(argc, argv);
-    return velta::app::RunBatch(options, program_dir, std::cout, std::cerr, velta::app::WriteBatchPictures);
+    return velta::app::RunBatch(options, program_dir, std::cout, std::cerr,
+                                [picture_size](const velta::Session& s, int plotting, bool after_wc) {
+                                  return velta::app::WriteBatchPictures(s, plotting, after_wc, picture_size);
+                                });
   }
   QApplication app(argc, argv);
   const std::string ini_path = options.ini_path.empty()

@@ -8,7 +8,9 @@
 #include <QPainter>
 #include <QSvgGenerator>
 
+#include <algorithm>
 #include <cmath>
+#include <vector>
 
 #include "common/text_file.h"
 #include "velta_error.h"
@@ -18,9 +20,34 @@ namespace {
 
 constexpr int kDotsPerMetre96 = 3780;  // 96 dots per inch: point sizes as on a usual screen
 
-QString Tick(double value, double span) {
-  if (std::abs(value) < 1e-9 * span) value = 0;
-  return QString::number(value, 'g', 3);
+// About `wanted` ticks of lo..hi at 1, 2 or 5 times a power of ten, with
+// the decimals that tell them apart.
+std::vector<double> NiceTicks(double lo, double hi, int wanted, int& decimals) {
+  std::vector<double> ticks;
+  decimals = 0;
+  if (!std::isfinite(lo) || !std::isfinite(hi) || !(hi > lo)) return ticks;
+  const double rough = (hi - lo) / wanted;
+  const double power = std::pow(10.0, std::floor(std::log10(rough)));
+  double step = power, best = 1e300;
+  for (double f : {1.0, 2.0, 5.0, 10.0}) {
+    const double miss = std::abs(std::log(f * power / rough));
+    if (miss < best) {
+      best = miss;
+      step = f * power;
+    }
+  }
+  decimals = std::max(0, -static_cast<int>(std::floor(std::log10(step) + 1e-9)));
+  const double tolerance = step * 1e-9;
+  for (long k = static_cast<long>(std::ceil((lo - tolerance) / step));
+       k <= static_cast<long>(std::floor((hi + tolerance) / step)); ++k)
+    ticks.push_back(k * step);
+  return ticks;
+}
+
+QString Tick(double value, int decimals) {
+  QString text = QString::number(value, 'f', decimals);
+  if (text.startsWith(QLatin1Char('-')) && text.toDouble() == 0) text.remove(0, 1);
+  return text;
 }
 
 }  // namespace
@@ -42,15 +69,17 @@ void PaintBubbleChart(QPainter& painter, const ChartPicture& chart) {
   painter.setPen(QPen(Qt::black, 1));
   const double xspan = chart.XMax - chart.XMin;
   const double yspan = chart.YMax - chart.YMin;
-  for (int i = 0; i <= 4; ++i) {
-    const int x = r.Left + (r.Right - r.Left) * i / 4;
+  // Numbers at round values of the parameters, about four per axis.
+  int decimals = 0;
+  for (double v : NiceTicks(chart.XMin, chart.XMax, 4, decimals)) {
+    const int x = static_cast<int>(std::lround(r.Left + (v - chart.XMin) / xspan * (r.Right - r.Left)));
     painter.drawLine(x, r.Bottom, x, r.Bottom + 3);
-    painter.drawText(QRect(x - 20, r.Bottom + 3, 40, 12), Qt::AlignHCenter | Qt::AlignTop,
-                     Tick(chart.XMin + xspan * i / 4, xspan));
-    const int y = r.Bottom - (r.Bottom - r.Top) * i / 4;
+    painter.drawText(QRect(x - 20, r.Bottom + 3, 40, 12), Qt::AlignHCenter | Qt::AlignTop, Tick(v, decimals));
+  }
+  for (double v : NiceTicks(chart.YMin, chart.YMax, 4, decimals)) {
+    const int y = static_cast<int>(std::lround(r.Bottom - (v - chart.YMin) / yspan * (r.Bottom - r.Top)));
     painter.drawLine(r.Left - 3, y, r.Left, y);
-    painter.drawText(QRect(r.Left - 36, y - 6, 32, 12), Qt::AlignRight | Qt::AlignVCenter,
-                     Tick(chart.YMin + yspan * i / 4, yspan));
+    painter.drawText(QRect(r.Left - 36, y - 6, 32, 12), Qt::AlignRight | Qt::AlignVCenter, Tick(v, decimals));
   }
   QFont title = painter.font();
   title.setPointSizeF(7.5);
@@ -99,23 +128,29 @@ void PaintLabels(QPainter& painter, const ChartPicture& chart, bool bitmap) {
   painter.restore();
 }
 
-QImage RenderPicture(const ChartPicture& chart) {
-  QImage image(kPictureSize, kPictureSize, QImage::Format_RGB32);
+QImage RenderPicture(const ChartPicture& chart, int size) {
+  QImage image(size, size, QImage::Format_RGB32);
   image.setDotsPerMeterX(kDotsPerMetre96);
   image.setDotsPerMeterY(kDotsPerMetre96);
   QPainter painter(&image);
+  // The picture is laid out in 250 x 250 units (the label slots are);
+  // a larger picture scales all of it, texts included.
+  if (size != kPictureSize) {
+    painter.setRenderHint(QPainter::Antialiasing, true);
+    painter.scale(size / static_cast<double>(kPictureSize), size / static_cast<double>(kPictureSize));
+  }
   PaintBubbleChart(painter, chart);
   PaintLabels(painter, chart, true);
   return image;
 }
 
-QByteArray PictureSvg(const ChartPicture& chart, const QString& title) {
+QByteArray PictureSvg(const ChartPicture& chart, const QString& title, int size) {
   QByteArray bytes;
   QBuffer buffer(&bytes);
   buffer.open(QIODevice::WriteOnly);
   QSvgGenerator svg;
   svg.setOutputDevice(&buffer);
-  svg.setSize(QSize(kPictureSize, kPictureSize));
+  svg.setSize(QSize(size, size));
   svg.setViewBox(QRect(0, 0, kPictureSize, kPictureSize));
   svg.setResolution(96);
   svg.setTitle(title);
@@ -126,8 +161,8 @@ QByteArray PictureSvg(const ChartPicture& chart, const QString& title) {
   return bytes;
 }
 
-void WritePictureSvg(const ChartPicture& chart, const QString& path, const QString& title) {
-  WriteBytes(PictureSvg(chart, title), path);
+void WritePictureSvg(const ChartPicture& chart, const QString& path, const QString& title, int size) {
+  WriteBytes(PictureSvg(chart, title, size), path);
 }
 
 void CopyPictureToClipboard(const QImage& image, const QByteArray& svg) {
@@ -159,18 +194,19 @@ void WriteBytes(const QByteArray& bytes, const QString& path) {
 
 namespace velta::app {
 
-std::vector<std::string> WritePictureFiles(const PictureSet& set, const std::string& caption, bool bitmaps) {
+std::vector<std::string> WritePictureFiles(const PictureSet& set, const std::string& caption, bool bitmaps,
+                                           int size) {
   std::vector<std::string> written;
   for (int k = 1; k <= set.ChartCount; ++k) {
     const ChartPicture& chart = set.Charts[k];
     if (bitmaps) {
       const std::string bmp = PictureBitmapName(caption, k);
-      SaveImageFile(RenderPicture(chart), QString::fromStdString(bmp));
+      SaveImageFile(RenderPicture(chart, size), QString::fromStdString(bmp));
       written.push_back(bmp);
     }
     const std::string svg = PictureVectorName(caption, k);
     WritePictureSvg(chart, QString::fromStdString(svg),
-                    QString::fromStdString(chart.YTitle + " against " + chart.XTitle));
+                    QString::fromStdString(chart.YTitle + " against " + chart.XTitle), size);
     written.push_back(svg);
   }
   return written;

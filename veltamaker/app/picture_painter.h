@@ -24,14 +24,18 @@ void PaintBubbleChart(QPainter& painter, const ChartPicture& chart);
 // point, as the bitmap copy has them (the vector copy ends on it).
 void PaintLabels(QPainter& painter, const ChartPicture& chart, bool bitmap);
 
-// The 250 x 250 picture with its labels, at 96 dots per inch.
-QImage RenderPicture(const ChartPicture& chart);
+// The picture with its labels, at 96 dots per inch: 250 x 250 pixels, or
+// `size` x `size` with everything scaled.
+QImage RenderPicture(const ChartPicture& chart, int size = kPictureSize);
 
 // The vector picture (chart, then labels) as SVG, and the same written to
 // a file, replaced only when it has been written completely (throws
 // VeltaError).
-QByteArray PictureSvg(const ChartPicture& chart, const QString& title);
-void WritePictureSvg(const ChartPicture& chart, const QString& path, const QString& title);
+// `size` is the SVG's width and height in pixels; its drawing keeps the
+// 250 x 250 units.
+QByteArray PictureSvg(const ChartPicture& chart, const QString& title, int size = kPictureSize);
+void WritePictureSvg(const ChartPicture& chart, const QString& path, const QString& title,
+                     int size = kPictureSize);
 
 // Puts a picture on the clipboard both as an image and as SVG, so that
 // programs that take vector drawings get one.
@@ -51,7 +55,9 @@ void SaveImageFile(const QImage& image, const QString& path);
 namespace velta::app {
 
 // Writes the vector picture of every chart of the set (PictureVectorName)
-// and, with `bitmaps`, its bitmap (PictureBitmapName). Returns the paths.
-std::vector<std::string> WritePictureFiles(const PictureSet& set, const std::string& caption, bool bitmaps);
+// and, with `bitmaps`, its bitmap (PictureBitmapName), `size` pixels
+// square. Returns the paths.
+std::vector<std::string> WritePictureFiles(const PictureSet& set, const std::string& caption, bool bitmaps,
+                                           int size = kPictureSize);
 
 }  // namespace velta::app

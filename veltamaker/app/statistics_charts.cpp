@@ -83,7 +83,7 @@ QChart* Bars(const QString& title, const QString& axis_title, const QStringList&
 
 }  // namespace
 
-QChart* MakeChi2Chart(const AnalysisState& state) {
+QChart* MakeChi2Chart(const AnalysisState& state, bool bin_numbers) {
   QStringList categories;
   QList<qreal> values;
   double max = 0;
@@ -95,8 +95,9 @@ QChart* MakeChi2Chart(const AnalysisState& state) {
   QChart* chart = Bars("Distribution of chi-squares", "solutions", SparseLabels(categories, 5), values,
                        QColor(0, 160, 0), max, true);
   // Sixteen bins of a 207 pixel column leave no room for their numbers
-  // (0.1 .. 3.1 sigma above the minimum).
-  chart->axes(Qt::Horizontal).first()->setLabelsVisible(false);
+  // (0.1 .. 3.1 sigma above the minimum); a larger picture shows them.
+  chart->axes(Qt::Horizontal).first()->setLabelsVisible(bin_numbers);
+  if (bin_numbers) chart->axes(Qt::Horizontal).first()->setTitleText(QStringLiteral("chi-square above the minimum (sigma)"));
   return chart;
 }
 
@@ -147,7 +148,7 @@ void ReplaceChart(QChartView& view, QChart* chart) {
 QImage RenderChart(QChartView& view) {
   if (!view.isVisible() && !view.testAttribute(Qt::WA_DontShowOnScreen)) {
     // A chart lays itself out only in a shown view: show it off screen.
-    view.resize(kChartSize);
+    if (!view.testAttribute(Qt::WA_Resized)) view.resize(kChartSize);
     view.setAttribute(Qt::WA_DontShowOnScreen, true);
     view.show();
   }
@@ -176,15 +177,17 @@ QByteArray ChartSvg(QChartView& view) {
 
 void WriteChartSvg(QChartView& view, const QString& path) { WriteBytes(ChartSvg(view), path); }
 
-std::vector<std::string> WriteStatisticsCharts(const AnalysisState& state, bool sorted, const std::string& base) {
+std::vector<std::string> WriteStatisticsCharts(const AnalysisState& state, bool sorted, const std::string& base,
+                                               QSize size) {
   std::vector<std::string> written;
   const auto save = [&](QChart* chart, const std::string& path) {
     QChartView view(chart);
     view.setRenderHint(QPainter::Antialiasing);
+    view.resize(size);
     SaveImageFile(RenderChart(view), QString::fromStdString(path));
     written.push_back(path);
   };
-  save(MakeChi2Chart(state), base + "_chi.bmp");
+  save(MakeChi2Chart(state, size.width() > kChartSize.width()), base + "_chi.bmp");
   if (sorted) save(MakeRunsChart(state), base + "_runs.bmp");
   return written;
 }

@@ -4,6 +4,7 @@
 // points of every component over the horizontal parameter) and "Runs
 // contribution" (red bars per run file). Each analysis gets fresh charts.
 #include <QImage>
+#include <QSize>
 #include <QString>
 
 #include "analysis/analysis_state.h"
@@ -15,7 +16,9 @@ QT_END_NAMESPACE
 
 namespace velta::app {
 
-QChart* MakeChi2Chart(const AnalysisState& state);
+// `bin_numbers`: the bins' chi-square numbers under the bars (the window's
+// narrow column has no room for them).
+QChart* MakeChi2Chart(const AnalysisState& state, bool bin_numbers = false);
 QChart* MakeDensityChart(const AnalysisState& state);
 QChart* MakeRunsChart(const AnalysisState& state);
 
@@ -28,8 +31,10 @@ QByteArray ChartSvg(QChartView& view);
 void WriteChartSvg(QChartView& view, const QString& path);
 
 // The chi-square and runs charts of an analysis rendered without a window
-// and saved as base + "_chi.bmp" and (sorted batches) base + "_runs.bmp".
-// Returns the paths written. Throws VeltaError.
-std::vector<std::string> WriteStatisticsCharts(const AnalysisState& state, bool sorted, const std::string& base);
+// at `size` pixels (with the bins' numbers when wider than the window's
+// column) and saved as base + "_chi.bmp" and (sorted batches) base +
+// "_runs.bmp". Returns the paths written. Throws VeltaError.
+std::vector<std::string> WriteStatisticsCharts(const AnalysisState& state, bool sorted, const std::string& base,
+                                               QSize size = QSize(207, 200));
 
 }  // namespace velta::app

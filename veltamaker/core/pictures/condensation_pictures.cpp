@@ -45,6 +45,14 @@ void AddMarker(ChartPicture& chart, const SliceGroup& group, int k, const Analys
 
 }  // namespace
 
+std::string AxisTitle(std::string_view label) {
+  // The exchange class names its widths and polarity without units; the
+  // pictures give every axis its unit, in the captions' own style.
+  if (label == "W" || label == "Wex") return std::string(label) + " (G)";
+  if (label == "Pa") return "Pa (1)";
+  return std::string(label);
+}
+
 PictureSet::PictureSet() : Work(std::make_unique<OutlineWork>()) {}
 
 std::uint32_t SliceGrey(int slice) {
@@ -80,8 +88,8 @@ void BuildZoomCharts(PictureSet& set, const AnalysisState& state) {
     chart.XMax = table.AxisMax[0];
     chart.YMin = table.AxisMin[k];
     chart.YMax = table.AxisMax[k];
-    chart.XTitle = std::string(table.ParamLabels[table.AxisParams[0] - 1]);
-    chart.YTitle = std::string(table.ParamLabels[table.AxisParams[k] - 1]);
+    chart.XTitle = AxisTitle(table.ParamLabels[table.AxisParams[0] - 1]);
+    chart.YTitle = AxisTitle(table.ParamLabels[table.AxisParams[k] - 1]);
     chart.Bubbles.reserve(static_cast<std::size_t>(state.PointCount));
     for (int m = 1; m <= state.PointCount; ++m) {
       const ComponentPoint& p = state.Points[m];

@@ -12,6 +12,7 @@
 #include <cstdint>
 #include <memory>
 #include <string>
+#include <string_view>
 #include <vector>
 
 #include "analysis/analysis_state.h"
@@ -97,6 +98,11 @@ struct PictureSet {
 // point at (dimension 0, dimension k) with radius BubbleScale[k] x
 // Membership x Chi2Weight in the point's colour. BubbleScale must be set.
 void BuildZoomCharts(PictureSet& set, const AnalysisState& state);
+
+// The axis title of a parameter caption (ParamLabels): the caption with its
+// unit, added where the caption has none ("W" -> "W (G)", "Wex" ->
+// "Wex (G)", "Pa" -> "Pa (1)"); other captions as they are.
+std::string AxisTitle(std::string_view label);
 
 // Pictures, after the domain solutions: per chart the outline of every
 // CondensedSolution (after_wc: of slice 1 only) as grey bubbles of its
