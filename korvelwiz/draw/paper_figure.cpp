@@ -270,12 +270,13 @@ PaperLayout LayoutPaperFigure(const QRectF& rect, double dpi, const PaperFigure&
   const double legend = LegendRows(LegendOf(exp), m, right - left) * m.small_h + 2 * m.pt;
   // The blocks share what is left in proportion to their natural heights.
   BlockHeights h = Heights(m, figure.options, rect.width());
-  const double natural = N * h.Total();
   const double room = bottom - rect.top() - legend;
-  const double stretch = (room - N * (h.above + h.gap + h.below)) / (N * (h.spectrum + h.residual));
+  // A height given smaller than the axes need still leaves every panel a
+  // sliver rather than a negative height.
+  const double stretch =
+      std::max(0.05, (room - N * (h.above + h.gap + h.below)) / (N * (h.spectrum + h.residual)));
   h.spectrum *= stretch;
   h.residual *= stretch;
-  (void)natural;
   double y = rect.top() + legend;
   for (int W = 1; W <= N; ++W) {
     y += h.above;

@@ -101,6 +101,8 @@ QChart* MakeChi2Chart(const AnalysisState& state, bool bin_numbers) {
   return chart;
 }
 
+QChart* MakeChi2Chart(const AnalysisState& state) { return MakeChi2Chart(state, false); }
+
 QChart* MakeRunsChart(const AnalysisState& state) {
   QStringList categories;
   QList<qreal> values;

@@ -17,8 +17,10 @@ QT_END_NAMESPACE
 namespace velta::app {
 
 // `bin_numbers`: the bins' chi-square numbers under the bars (the window's
-// narrow column has no room for them).
-QChart* MakeChi2Chart(const AnalysisState& state, bool bin_numbers = false);
+// narrow column has no room for them, and the one-argument form leaves
+// them out).
+QChart* MakeChi2Chart(const AnalysisState& state, bool bin_numbers);
+QChart* MakeChi2Chart(const AnalysisState& state);
 QChart* MakeDensityChart(const AnalysisState& state);
 QChart* MakeRunsChart(const AnalysisState& state);
 
