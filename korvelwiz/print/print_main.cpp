@@ -14,6 +14,7 @@
 #include <filesystem>
 #include <stdexcept>
 #include <string>
+#include <vector>
 
 #include "figure_files.h"
 #include "fit_picture.h"
@@ -154,6 +155,9 @@ void Plot(const Options& o) {
 int main(int argc, char** argv) {
   // No display needed: draw offscreen unless the caller chose a platform.
   if (std::getenv("QT_QPA_PLATFORM") == nullptr) setenv("QT_QPA_PLATFORM", "offscreen", 1);
+  // Qt takes options of its own out of argv (among them -style and
+  // --style, which korvel plot has too): parse a copy made before.
+  std::vector<std::string> arguments(argv, argv + argc);
   QGuiApplication qt(argc, argv);
   // Numbers in the report are written with "."; keep the C locale.
   std::setlocale(LC_ALL, "C");
@@ -185,7 +189,9 @@ int main(int argc, char** argv) {
   plot->add_flag("--no-sort", o.no_sort, "keep the experiments in file order");
   plot->callback([&] { Plot(o); });
   try {
-    app.parse(argc, argv);
+    std::vector<char*> kept;
+    for (std::string& a : arguments) kept.push_back(a.data());
+    app.parse(static_cast<int>(kept.size()), kept.data());
   } catch (const CLI::ParseError& e) {
     return app.exit(e);
   } catch (const std::exception& e) {

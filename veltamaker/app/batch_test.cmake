@@ -44,6 +44,20 @@ if(PICTURES)
   if(NOT svg MATCHES "<svg")
     message(FATAL_ERROR "Runs_2.svg is no SVG file")
   endif()
+  # 600 x 600 by default (width and height at bytes 18 and 22 of a BMP,
+  # little endian: 600 = 58 02 00 00), --picture-size otherwise.
+  foreach(f Runs_10_1.bmp Runs_10_chi.bmp)
+    file(READ ${run}/${f} size HEX OFFSET 18 LIMIT 8)
+    if(NOT size STREQUAL "5802000058020000")
+      message(FATAL_ERROR "${f} is not 600 x 600: ${size}")
+    endif()
+  endforeach()
+  execute_process(COMMAND ${EXE} --batch ${run}/res001.pop --ini ${WORK}/none.ini --picture-size 300
+                  OUTPUT_QUIET ERROR_QUIET RESULT_VARIABLE rc)
+  file(READ ${run}/Runs_10_3.bmp size HEX OFFSET 18 LIMIT 8)
+  if(NOT rc EQUAL 0 OR NOT size STREQUAL "2c0100002c010000")
+    message(FATAL_ERROR "--picture-size 300 gave ${rc}, ${size}")
+  endif()
 endif()
 # With a reference and its spectrum but no engine anywhere, a correction
 # that was asked for fails the run (status 4) and the JSON says why.

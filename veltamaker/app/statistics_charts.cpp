@@ -92,12 +92,20 @@ QChart* MakeChi2Chart(const AnalysisState& state, bool bin_numbers) {
     values << state.Histogram.Count[i];
     max = std::max(max, static_cast<double>(values.back()));
   }
-  QChart* chart = Bars("Distribution of chi-squares", "solutions", SparseLabels(categories, 5), values,
-                       QColor(0, 160, 0), max, true);
+  QChart* chart = Bars("Distribution of chi-squares", "solutions", SparseLabels(categories, bin_numbers ? 1 : 5),
+                       values, QColor(0, 160, 0), max, true);
   // Sixteen bins of a 207 pixel column leave no room for their numbers
   // (0.1 .. 3.1 sigma above the minimum); a larger picture shows them.
   chart->axes(Qt::Horizontal).first()->setLabelsVisible(bin_numbers);
-  if (bin_numbers) chart->axes(Qt::Horizontal).first()->setTitleText(QStringLiteral("chi-square above the minimum (sigma)"));
+  if (bin_numbers) {
+    QAbstractAxis* x = chart->axes(Qt::Horizontal).first();
+    x->setTitleText(QStringLiteral("chi-square above the minimum (sigma)"));
+    for (QAbstractAxis* axis : chart->axes()) {
+      QFont font = axis->labelsFont();
+      font.setPointSize(9);
+      axis->setLabelsFont(font);
+    }
+  }
   return chart;
 }
 

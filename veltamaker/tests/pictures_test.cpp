@@ -255,5 +255,15 @@ TEST(PicturesOfMes, HaveFiveChartsOverTh0WithTheirParameterTitles) {
   EXPECT_FLOAT_EQ(set.Charts[5].YMin, -0.2f);  // Prot runs from -0.2 to 0.2
 }
 
+// Every axis names its parameter with its unit; the exchange class's
+// captions have none of their own.
+TEST(AxisTitles, AddTheUnitWhereTheCaptionHasNone) {
+  EXPECT_EQ(AxisTitle("W"), "W (G)");
+  EXPECT_EQ(AxisTitle("Wex"), "Wex (G)");
+  EXPECT_EQ(AxisTitle("Pa"), "Pa (1)");
+  EXPECT_EQ(AxisTitle("tc (ns)"), "tc (ns)");
+  EXPECT_EQ(AxisTitle("S (1)"), "S (1)");
+}
+
 }  // namespace
 }  // namespace velta
