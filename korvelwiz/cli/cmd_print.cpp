@@ -40,9 +40,10 @@ void AddPrintCommands(CLI::App& app) {
                               "[--components]; korvel print --help for details)"),
            "print");
   HandOver(app.add_subcommand("plot",
-                              "Draw a picture of every experiment's fit "
-                              "(korvel plot PROJECT.mtp [--experiment N] --out DIR [--format svg|png]; "
-                              "korvel plot --help for details)"),
+                              "Draw a figure of every experiment's fit for a paper: field axis, residual, "
+                              "components, legend (korvel plot PROJECT.mtp [--experiment N] --out DIR "
+                              "[--format svg|pdf|png] [--style paper|screen] [--unit mT|G] [--g-axis] [--params] "
+                              "[--size 85mm|170mm|WxH] [--dpi N] [--data]; korvel plot --help for details)"),
            "plot");
 }
 
