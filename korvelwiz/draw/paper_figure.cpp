@@ -162,11 +162,14 @@ struct BlockHeights {
   double Total() const { return above + spectrum + gap + residual + below; }
 };
 
-BlockHeights Heights(const Metrics& m, const PaperOptions& o, double width_px) {
+BlockHeights Heights(const Metrics& m, const PaperOptions& o, double width_px, int spectra) {
   BlockHeights h;
   h.above = o.g_axis ? m.tick + 2 * m.pt + m.small_h + m.label_h : 4 * m.pt;
-  // The spectrum panel about half as high as the figure is wide.
-  h.spectrum = std::max(60 * m.pt, 0.46 * width_px);
+  // The spectrum panel about half as high as a single column is wide, a
+  // third of a double column, and lower again in a stack, so that a
+  // figure of two or three spectra still fits a page.
+  const double share = (width_px / m.pt >= 340 ? 0.32 : 0.46) * (spectra > 1 ? 0.75 : 1.0);
+  h.spectrum = std::max(60 * m.pt, share * width_px);
   h.gap = 3 * m.pt;
   h.residual = 0.3 * h.spectrum;
   h.below = 2 * m.pt + m.small_h + m.label_h + 3 * m.pt;
@@ -236,7 +239,7 @@ double PaperHeightMm(double width_mm, const PaperFigure& figure) {
     plot_width -= BoxShapeOf(lines, m, width_pt).column_width;
   }
   const double legend = LegendRows(LegendOf(exp), m, plot_width) * m.small_h + 2 * m.pt;
-  const BlockHeights h = Heights(m, figure.options, width_pt);
+  const BlockHeights h = Heights(m, figure.options, width_pt, N);
   double height = legend + N * h.Total() + box_height + 2 * m.pt;
   if (figure.options.params && BoxAtRight(m, width_pt))
     height = std::max(height, lines.size() * m.small_h + 10 * m.pt);
@@ -269,7 +272,7 @@ PaperLayout LayoutPaperFigure(const QRectF& rect, double dpi, const PaperFigure&
   if (N < 1) return out;
   const double legend = LegendRows(LegendOf(exp), m, right - left) * m.small_h + 2 * m.pt;
   // The blocks share what is left in proportion to their natural heights.
-  BlockHeights h = Heights(m, figure.options, rect.width());
+  BlockHeights h = Heights(m, figure.options, rect.width(), N);
   const double room = bottom - rect.top() - legend;
   // A height given smaller than the axes need still leaves every panel a
   // sliver rather than a negative height.
