@@ -235,6 +235,21 @@ TEST(PaperFigure, WhiteWithTheSimulationInRedAndTheResidualZeroCentred) {
   EXPECT_TRUE(Grey(r.image.pixel(x, std::lround(middle))));
 }
 
+bool Bluish(QRgb c) { return qBlue(c) > 150 && qRed(c) < 90 && qGreen(c) < 140; }
+
+// Two or more components are drawn dashed in their colours and named in
+// the legend; a single one is the simulation itself and is left out.
+TEST(PaperFigure, ComponentsAppearOnlyWhenThereAreTwoOrMore) {
+  auto fit = TwoComponents(0);
+  const Render two = RenderOf(FigureOf(*fit));
+  EXPECT_GT(Count(two.image, two.layout.panels[0].spectrum, Bluish), 50);
+  fit->exp.DomainCount = 1;
+  const Render one = RenderOf(FigureOf(*fit));
+  EXPECT_EQ(Count(one.image, one.layout.panels[0].spectrum, Bluish), 0);
+  QTemporaryDir dir;
+  EXPECT_FALSE(SvgTexts(SvgOf(FigureOf(*fit), dir)).contains(QStringLiteral("1 iso")));
+}
+
 TEST(PaperFigure, AMisfitShowsInTheResidualPanelAtItsField) {
   const auto fit = TwoComponents(0.2);
   const Render r = RenderOf(FigureOf(*fit));
