@@ -91,7 +91,12 @@ void ScaleBarOf(QPainter& p, const PageUnits& u, int R, int W, double sweep) {
   const report::ScaleBar bar = report::ScaleBarOf(u, R, W, sweep);
   SetPenWidth(p, kThickPen);
   p.drawLine(bar.x_right, bar.y, bar.x_left, bar.y);
-  TextAt(p, bar.text_x, bar.text_y, QStringLiteral("1 mT"));
+  // On the paper's white, so that the residual drawn under it in a low
+  // band (four or five spectra) does not run through the text.
+  const QString text = QStringLiteral("1 mT");
+  const QFontMetrics fm(p.font(), p.device());
+  p.fillRect(QRect(bar.text_x, bar.text_y, fm.horizontalAdvance(text), fm.height()), Qt::white);
+  TextAt(p, bar.text_x, bar.text_y, text);
 }
 
 // The field axis of a spectrum along the plot, in mT as the scale bar:
