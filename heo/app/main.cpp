@@ -11,6 +11,7 @@
 #include <iostream>
 #include <thread>
 
+#include "common/run_files.h"
 #include "link_client.h"
 #include "master.h"
 #include "mpi_runs.h"
@@ -19,9 +20,11 @@ namespace {
 
 std::atomic<bool> stop_requested{false};
 
+// Ctrl-C or SIGTERM: stop handing out runs, deliver what is finished.
 extern "C" void OnInterrupt(int) {
   stop_requested = true;
   std::signal(SIGINT, SIG_DFL);
+  std::signal(SIGTERM, SIG_DFL);
 }
 
 // "A,B,C": request, optimized-parameters and reply ports.
@@ -63,7 +66,9 @@ int main(int argc, char** argv) {
   unsigned long long seed = 1;
   cli.add_option("--master", o.host, "host of the link (the wizard's or korvel serve's)")->required();
   cli.add_option("--ports", ports, "A,B,C: request, optimized-parameters and reply ports (default 53934,53935,53939)");
-  cli.add_option("--runs", o.runs, "runs per experiment")->check(CLI::Range(1, 999))->capture_default_str();
+  cli.add_option("--runs", o.runs, "runs per experiment (each writes a run file; at most 200 in a folder)")
+      ->check(CLI::Range(1, common::kMaxRunFiles))
+      ->capture_default_str();
   cli.add_option("--generations", o.generations,
                  "generations per run (default " + std::to_string(heo::kDefaultGenerations) + ")")
       ->check(CLI::Range(1, 100000));
@@ -95,6 +100,7 @@ int main(int argc, char** argv) {
   try {
     if (mpi.size() > 1 && mpi.rank() > 0) return heo::app::MpiWorker(mpi);
     std::signal(SIGINT, OnInterrupt);
+    std::signal(SIGTERM, OnInterrupt);
     const auto stop = [] { return stop_requested.load(); };
     if (mpi.size() > 1) {
       std::cout << "korvel-heo: Master with " << mpi.size() - 1 << " BB workers" << std::endl;

@@ -90,6 +90,8 @@ int RunMaster(const MasterOptions& o, int workers, const RunAll& run_all, std::o
 
   const std::vector<Fetched> fetched = FetchExperiments(request, replies, workers, o, log);
   const std::vector<HeoTask> tasks = MakeTasks(fetched, o);
+  // Refused before hours of runs whose files would find no number.
+  CheckRunFileRoom(PlannedRunFiles(tasks, o.runs));
 
   const bool interactive = ::isatty(STDERR_FILENO) != 0;
   auto shown = std::chrono::steady_clock::now() - seconds(1);

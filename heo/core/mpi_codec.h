@@ -11,6 +11,7 @@
 #include <string_view>
 #include <vector>
 
+#include "common/run_files.h"
 #include "heo_runs.h"
 #include "remote_messages.h"
 
@@ -35,7 +36,7 @@ std::string EncodeTasks(std::uint64_t seed, const std::vector<HeoTask>& tasks);
 // 1..kMaxGenerations). The tasks' folders stay empty.
 TaskSet DecodeTasks(std::string_view bytes);
 
-// One run to do: task 0..count-1, run 1..kMaxRuns.
+// One run to do: task 0..count-1, run 1..kMaxRuns (each run writes a run file).
 struct WorkUnit {
   int task = 0;
   int run = 0;
@@ -55,6 +56,6 @@ std::string EncodeResult(const HeoRunResult& result, int coordinates);
 RunReport DecodeResult(std::string_view bytes, int coordinates);
 
 inline constexpr int kMaxGenerations = 100000;
-inline constexpr int kMaxRuns = 999;
+inline constexpr int kMaxRuns = common::kMaxRunFiles;
 
 }  // namespace heo
