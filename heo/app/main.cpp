@@ -74,7 +74,14 @@ int main(int argc, char** argv) {
       ->check(CLI::Range(1, 100000));
   cli.add_option("--out", o.out, "folder of the run folders <stem>_POP")->capture_default_str();
   cli.add_option("--jobs", jobs, "threads without mpirun (default: the number of cores)")->check(CLI::Range(1, 256));
-  cli.add_option("--seed", seed, "seed of the runs")->capture_default_str();
+  cli.add_option("--seed", seed, "seed of the runs")
+      ->check(CLI::Validator(
+          [](std::string& text) -> std::string {
+            return heo::ParseSeed(text) ? std::string()
+                                        : "a seed is a whole number from 0 to 18446744073709551615, not " + text;
+          },
+          "SEED"))
+      ->capture_default_str();
   cli.add_option("--timeout", o.timeout_s, "seconds to wait for a connection or a reply")->capture_default_str();
   cli.add_option("--idle-ms", o.idle_ms, "a pause of this many milliseconds ends a reply")->capture_default_str();
   int fail_worker = 0;

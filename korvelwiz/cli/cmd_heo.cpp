@@ -6,6 +6,7 @@
 
 #include <chrono>
 #include <iostream>
+#include <limits>
 #include <memory>
 #include <optional>
 #include <stdexcept>
@@ -43,6 +44,16 @@ heo::OperatorChoice Choice(const std::string& text) {
   if (text == "off") return heo::OperatorChoice::kOff;
   if (text == "project") return heo::OperatorChoice::kProject;
   return heo::OperatorChoice::kDefault;
+}
+
+// Refuses seeds that the conversion would wrap or saturate.
+CLI::Validator SeedText(std::uint64_t largest) {
+  return CLI::Validator(
+      [largest](std::string& text) -> std::string {
+        if (heo::ParseSeed(text, largest)) return {};
+        return "a seed is a whole number from 0 to " + std::to_string(largest) + ", not " + text;
+      },
+      "SEED");
 }
 
 void ShowOpenProgress(int done, int total, void*) {
@@ -166,6 +177,7 @@ void AddHeoCommand(CLI::App& app) {
   cmd->add_option("--jobs", o->jobs, "run on N threads (default: the number of cores); the runs are the same")
       ->check(CLI::Range(1, 256));
   cmd->add_option("--seed", o->seed, "seed of the runs; the same seed gives the same populations")
+      ->check(SeedText(std::numeric_limits<std::uint64_t>::max()))
       ->capture_default_str();
   cmd->add_option("--save", o->save,
                   "save as the wizard does: error analysis, the .mtp file and the result files beside it");
