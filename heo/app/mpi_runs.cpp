@@ -3,14 +3,12 @@
 #include <mpi.h>
 
 #include <cstdlib>
-#include <cstring>
 #include <deque>
 #include <fmt/format.h>
 #include <memory>
 #include <ostream>
 #include <stdexcept>
 #include <string>
-#include <type_traits>
 
 #include "link/link_messages.h"
 #include "mpi_codec.h"
@@ -92,6 +90,12 @@ std::vector<TaskOutcome> MpiRunAll(MpiWorld& world, const std::vector<HeoTask>& 
     MPI_Status status;
     const std::string bytes = Receive(MPI_ANY_SOURCE, status);
     const int r = status.MPI_SOURCE;
+    if (r < 1 || r >= world.size() || !working[static_cast<std::size_t>(r)]) {
+      // Nothing was asked of it: counting this as the end of a run would
+      // hand out or drop the wrong one.
+      log << fmt::format("BB worker {} sent a message while it had no run; ignored", r) << std::endl;
+      continue;
+    }
     const Unit u = busy[r];
     working[r] = false;
     --running;
