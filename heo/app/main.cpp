@@ -82,8 +82,12 @@ int main(int argc, char** argv) {
           },
           "SEED"))
       ->capture_default_str();
-  cli.add_option("--timeout", o.timeout_s, "seconds to wait for a connection or a reply")->capture_default_str();
-  cli.add_option("--idle-ms", o.idle_ms, "a pause of this many milliseconds ends a reply")->capture_default_str();
+  cli.add_option("--timeout", o.timeout_s, "seconds to wait for a connection or a whole reply")
+      ->check(CLI::Range(1, 86400))
+      ->capture_default_str();
+  cli.add_option("--idle-ms", o.idle_ms, "a pause of this many milliseconds ends a reply")
+      ->check(CLI::Range(1, 60000))
+      ->capture_default_str();
   int fail_worker = 0;
   cli.add_option("--fail-worker", fail_worker, "for tests: the BB worker of this MPI rank fails its first run");
   const auto choice = CLI::IsMember({"default", "project", "on", "off"});
