@@ -1,7 +1,8 @@
 // korvel-heo against a link that misbehaves: a peer that trickles bytes so
-// that a reply never pauses, and one that streams without end. Both must be
-// cut off with a message within the timeout, not waited for or buffered
-// for ever.
+// that a reply never pauses, one that streams without end, one that names
+// an experiment past the project's 200, one that sends "nan" as a spectrum
+// value. Each must end korvel-heo with a message within the timeout, not be
+// waited for, buffered for ever, read out of bounds or optimized.
 #include <gtest/gtest.h>
 
 #include <arpa/inet.h>
@@ -58,11 +59,21 @@ int FreePort() {
   return port;
 }
 
+// A seed of the heo_link fuzz target without its first byte (which chose
+// the parser): a whole link message.
+std::string Seed(const char* name) {
+  std::ifstream in(std::string(HEO_LINK_SEEDS) + "/" + name, std::ios::binary);
+  std::stringstream bytes;
+  bytes << in.rdbuf();
+  return bytes.str().substr(1);
+}
+
 struct Misbehaviour {
   const char* name;
-  std::string chunk;      // sent again and again after the acknowledgement
-  int pause_ms;           // between chunks
-  const char* message;    // what korvel-heo must say
+  std::string chunk;                 // sent again and again after the acknowledgement
+  int pause_ms;                      // between chunks
+  const char* message;               // what korvel-heo must say
+  std::vector<std::string> replies;  // instead: one reply to each request
 };
 
 class MisbehavingLink : public ::testing::TestWithParam<Misbehaviour> {};
@@ -92,8 +103,20 @@ TEST_P(MisbehavingLink, IsCutOffWithAMessage) {
     a.sin_port = htons(static_cast<std::uint16_t>(reply_port));
     if (::connect(to, reinterpret_cast<sockaddr*>(&a), sizeof a) == 0) {
       ::send(to, "0000002", 7, MSG_NOSIGNAL);
+      for (const std::string& reply : GetParam().replies) {
+        pollfd r{from, POLLIN, 0};
+        if (::poll(&r, 1, 5000) <= 0) break;
+        char request_text[256];
+        if (::recv(from, request_text, sizeof request_text, 0) <= 0) break;
+        ::send(to, reply.data(), reply.size(), MSG_NOSIGNAL);
+      }
       const auto until = std::chrono::steady_clock::now() + 15s;
+      // Then the chunks, or silence with the connection kept open.
       while (!done && std::chrono::steady_clock::now() < until) {
+        if (GetParam().chunk.empty()) {
+          std::this_thread::sleep_for(20ms);
+          continue;
+        }
         if (::send(to, GetParam().chunk.data(), GetParam().chunk.size(), MSG_NOSIGNAL) < 0) break;
         std::this_thread::sleep_for(std::chrono::milliseconds(GetParam().pause_ms));
       }
@@ -142,8 +165,13 @@ TEST_P(MisbehavingLink, IsCutOffWithAMessage) {
 
 INSTANTIATE_TEST_SUITE_P(
     Peers, MisbehavingLink,
-    ::testing::Values(Misbehaviour{"TricklesBytes", "1;", 50, "no whole reply came within 2 s"},
-                      Misbehaviour{"StreamsWithoutEnd", std::string(65536, '7'), 0, "a reply of more than 262144 bytes"}),
+    ::testing::Values(Misbehaviour{"TricklesBytes", "1;", 50, "no whole reply came within 2 s", {}},
+                      Misbehaviour{"StreamsWithoutEnd", std::string(65536, '7'), 0, "a reply of more than 262144 bytes",
+                                   {}},
+                      Misbehaviour{"NamesExperiment999", "", 0, "experiment 999 is outside 1..200",
+                                   {Seed("parameters_index_999")}},
+                      Misbehaviour{"SendsNanInASpectrum", "", 0, "\"nan\" is not a finite number",
+                                   {Seed("parameters"), Seed("spectra_nan")}}),
     [](const ::testing::TestParamInfo<Misbehaviour>& param_info) { return std::string(param_info.param.name); });
 
 }  // namespace
