@@ -20,7 +20,8 @@ extern "C" int LLVMFuzzerTestOneInput(const std::uint8_t* data, std::size_t size
     fuzz::Require(batch.RecordCount() == 0 && batch.RunFileCount == 0, "a refused file changed the batch");
     return 0;
   }
-  fuzz::Require(batch.RunFileCount == 1, "the run file was not counted");
+  // A file without records is no run; one with records is run file 1.
+  fuzz::Require(batch.RunFileCount == (batch.RecordCount() > 0 ? 1 : 0), "the run file was counted wrongly");
   for (const SolutionRecord& record : batch.Records) {
     const std::string line = RecordLine(record);
     again.Reset();

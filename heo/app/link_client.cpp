@@ -1,6 +1,7 @@
 #include "link_client.h"
 
 #include <arpa/inet.h>
+#include <algorithm>
 #include <cerrno>
 #include <cstring>
 #include <netdb.h>
@@ -15,10 +16,6 @@ namespace heo::app {
 namespace {
 
 std::string Why() { return std::strerror(errno); }
-
-bool IsAck(std::string_view s) {
-  return s.size() >= 7 && s.substr(0, 6) == "000000" && s[6] >= '0' && s[6] <= '9';
-}
 
 }  // namespace
 
@@ -95,7 +92,7 @@ void SendAll(const Socket& s, std::string_view text) {
   }
 }
 
-bool ReplyReader::Read(std::chrono::milliseconds wait) {
+bool SocketSource::Read(std::chrono::milliseconds wait, std::size_t room, std::string& out) {
   pollfd p{socket_.fd(), POLLIN, 0};
   const int r = ::poll(&p, 1, static_cast<int>(wait.count()));
   if (r < 0) {
@@ -104,55 +101,11 @@ bool ReplyReader::Read(std::chrono::milliseconds wait) {
   }
   if (r == 0) return false;
   char chunk[65536];
-  const ssize_t n = ::recv(socket_.fd(), chunk, sizeof chunk, 0);
+  const ssize_t n = ::recv(socket_.fd(), chunk, std::min(sizeof chunk, room), 0);
   if (n < 0) throw LinkError("receive: " + Why());
   if (n == 0) throw LinkError("the link closed the reply connection");
-  buffer_.append(chunk, static_cast<std::size_t>(n));
+  out.append(chunk, static_cast<std::size_t>(n));
   return true;
-}
-
-void ReplyReader::DropAcks() {
-  while (IsAck(buffer_)) {
-    acks_ += buffer_[6];
-    buffer_.erase(0, 7);
-  }
-}
-
-std::string ReplyReader::Next(std::chrono::milliseconds timeout) {
-  const auto deadline = std::chrono::steady_clock::now() + timeout;
-  for (;;) {
-    DropAcks();
-    // A reply shorter than an acknowledgement may still become one.
-    if (!buffer_.empty() && !(buffer_.size() < 7 && std::string_view("000000").starts_with(buffer_.substr(0, 6)))) {
-      while (Read(std::chrono::milliseconds(idle_ms_))) {
-      }
-      DropAcks();
-      if (!buffer_.empty()) {
-        std::string out;
-        out.swap(buffer_);
-        return out;
-      }
-    }
-    const auto left = std::chrono::duration_cast<std::chrono::milliseconds>(deadline - std::chrono::steady_clock::now());
-    if (left.count() <= 0) throw LinkError("no reply came within " + std::to_string(timeout.count() / 1000) + " s");
-    Read(left);
-  }
-}
-
-void ReplyReader::WaitAck(char code, std::chrono::milliseconds timeout) {
-  const auto deadline = std::chrono::steady_clock::now() + timeout;
-  for (;;) {
-    DropAcks();
-    if (const std::size_t at = acks_.find(code); at != std::string::npos) {
-      acks_.erase(0, at + 1);
-      return;
-    }
-    const auto left = std::chrono::duration_cast<std::chrono::milliseconds>(deadline - std::chrono::steady_clock::now());
-    if (left.count() <= 0)
-      throw LinkError(std::string("no acknowledgement 000000") + code + " within " +
-                      std::to_string(timeout.count() / 1000) + " s");
-    Read(left);
-  }
 }
 
 }  // namespace heo::app

@@ -1,19 +1,16 @@
 #pragma once
 // The remote side's sockets: plain blocking POSIX TCP with poll timeouts.
-// The link's messages carry no terminator; a reply is complete when the
-// sender has paused (nothing more for `idle_ms`), which on the link's
-// one-request-one-reply exchange is always the case after a reply.
+// The replies are taken apart by the core's ReplyReader.
 #include <chrono>
-#include <stdexcept>
 #include <string>
 #include <string_view>
 
+#include "reply_reader.h"
+
 namespace heo::app {
 
-class LinkError : public std::runtime_error {
- public:
-  using std::runtime_error::runtime_error;
-};
+using heo::LinkError;
+using heo::ReplyReader;
 
 // An open socket, closed on destruction.
 class Socket {
@@ -41,26 +38,14 @@ Socket Connect(const std::string& host, int port);
 // Sends all of `text`. Throws LinkError.
 void SendAll(const Socket& s, std::string_view text);
 
-// Reads the replies of one connection.
-class ReplyReader {
+// The bytes of a connection for ReplyReader.
+class SocketSource : public ByteSource {
  public:
-  ReplyReader(const Socket& s, int idle_ms) : socket_(s), idle_ms_(idle_ms) {}
-  // The next reply that is not an acknowledgement ("000000" and a digit),
-  // taken whole once the sender pauses. Throws LinkError on timeout or when
-  // the connection closes first.
-  std::string Next(std::chrono::milliseconds timeout);
-  // Waits for acknowledgement "000000" + code (other acknowledgements are
-  // passed over). Throws LinkError on timeout or a closed connection.
-  void WaitAck(char code, std::chrono::milliseconds timeout);
+  explicit SocketSource(const Socket& s) : socket_(s) {}
+  bool Read(std::chrono::milliseconds wait, std::size_t room, std::string& out) override;
 
  private:
-  bool Read(std::chrono::milliseconds wait);  // false: nothing came within `wait`
-  void DropAcks();
-
   const Socket& socket_;
-  int idle_ms_;
-  std::string buffer_;
-  std::string acks_;  // codes of acknowledgements seen and not yet waited for
 };
 
 }  // namespace heo::app

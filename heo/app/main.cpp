@@ -11,6 +11,7 @@
 #include <iostream>
 #include <thread>
 
+#include "common/run_files.h"
 #include "link_client.h"
 #include "master.h"
 #include "mpi_runs.h"
@@ -19,9 +20,11 @@ namespace {
 
 std::atomic<bool> stop_requested{false};
 
+// Ctrl-C or SIGTERM: stop handing out runs, deliver what is finished.
 extern "C" void OnInterrupt(int) {
   stop_requested = true;
   std::signal(SIGINT, SIG_DFL);
+  std::signal(SIGTERM, SIG_DFL);
 }
 
 // "A,B,C": request, optimized-parameters and reply ports.
@@ -63,15 +66,28 @@ int main(int argc, char** argv) {
   unsigned long long seed = 1;
   cli.add_option("--master", o.host, "host of the link (the wizard's or korvel serve's)")->required();
   cli.add_option("--ports", ports, "A,B,C: request, optimized-parameters and reply ports (default 53934,53935,53939)");
-  cli.add_option("--runs", o.runs, "runs per experiment")->check(CLI::Range(1, 999))->capture_default_str();
+  cli.add_option("--runs", o.runs, "runs per experiment (each writes a run file; at most 200 in a folder)")
+      ->check(CLI::Range(1, common::kMaxRunFiles))
+      ->capture_default_str();
   cli.add_option("--generations", o.generations,
                  "generations per run (default " + std::to_string(heo::kDefaultGenerations) + ")")
       ->check(CLI::Range(1, 100000));
   cli.add_option("--out", o.out, "folder of the run folders <stem>_POP")->capture_default_str();
   cli.add_option("--jobs", jobs, "threads without mpirun (default: the number of cores)")->check(CLI::Range(1, 256));
-  cli.add_option("--seed", seed, "seed of the runs")->capture_default_str();
-  cli.add_option("--timeout", o.timeout_s, "seconds to wait for a connection or a reply")->capture_default_str();
-  cli.add_option("--idle-ms", o.idle_ms, "a pause of this many milliseconds ends a reply")->capture_default_str();
+  cli.add_option("--seed", seed, "seed of the runs")
+      ->check(CLI::Validator(
+          [](std::string& text) -> std::string {
+            return heo::ParseSeed(text) ? std::string()
+                                        : "a seed is a whole number from 0 to 18446744073709551615, not " + text;
+          },
+          "SEED"))
+      ->capture_default_str();
+  cli.add_option("--timeout", o.timeout_s, "seconds to wait for a connection or a whole reply")
+      ->check(CLI::Range(1, 86400))
+      ->capture_default_str();
+  cli.add_option("--idle-ms", o.idle_ms, "a pause of this many milliseconds ends a reply")
+      ->check(CLI::Range(1, 60000))
+      ->capture_default_str();
   int fail_worker = 0;
   cli.add_option("--fail-worker", fail_worker, "for tests: the BB worker of this MPI rank fails its first run");
   const auto choice = CLI::IsMember({"default", "project", "on", "off"});
@@ -95,6 +111,7 @@ int main(int argc, char** argv) {
   try {
     if (mpi.size() > 1 && mpi.rank() > 0) return heo::app::MpiWorker(mpi);
     std::signal(SIGINT, OnInterrupt);
+    std::signal(SIGTERM, OnInterrupt);
     const auto stop = [] { return stop_requested.load(); };
     if (mpi.size() > 1) {
       std::cout << "korvel-heo: Master with " << mpi.size() - 1 << " BB workers" << std::endl;

@@ -82,13 +82,16 @@ int RunMaster(const MasterOptions& o, int workers, const RunAll& run_all, std::o
   const Socket listener = Listen(o.reply_port);
   const Socket request = Connect(o.host, o.request_port);
   const Socket reply = Accept(listener, timeout);
-  ReplyReader replies(reply, o.idle_ms);
+  SocketSource source(reply);
+  ReplyReader replies(source, o.idle_ms);
   replies.WaitAck('2', timeout);
   log << fmt::format("connected to {} port {}; replies on port {}", o.host, o.request_port, o.reply_port)
       << std::endl;
 
   const std::vector<Fetched> fetched = FetchExperiments(request, replies, workers, o, log);
   const std::vector<HeoTask> tasks = MakeTasks(fetched, o);
+  // Refused before hours of runs whose files would find no number.
+  CheckRunFileRoom(PlannedRunFiles(tasks, o.runs));
 
   const bool interactive = ::isatty(STDERR_FILENO) != 0;
   auto shown = std::chrono::steady_clock::now() - seconds(1);

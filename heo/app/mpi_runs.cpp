@@ -3,16 +3,15 @@
 #include <mpi.h>
 
 #include <cstdlib>
-#include <cstring>
 #include <deque>
 #include <fmt/format.h>
 #include <memory>
 #include <ostream>
 #include <stdexcept>
 #include <string>
-#include <type_traits>
 
 #include "link/link_messages.h"
+#include "mpi_codec.h"
 #include "remote_messages.h"
 
 namespace heo::app {
@@ -22,50 +21,6 @@ namespace {
 enum Tag : int { kTasks = 1, kWork = 2, kResult = 3, kFailed = 4, kStop = 5 };
 
 int failing_rank = 0;
-
-// Plain byte blobs: values of trivially copyable types and length-prefixed
-// strings, read back in the same order.
-class Writer {
- public:
-  template <class T>
-  void Put(const T& v) {
-    static_assert(std::is_trivially_copyable_v<T>);
-    bytes_.append(reinterpret_cast<const char*>(&v), sizeof v);
-  }
-  void PutString(const std::string& s) {
-    Put<std::uint64_t>(s.size());
-    bytes_ += s;
-  }
-  const std::string& bytes() const { return bytes_; }
-
- private:
-  std::string bytes_;
-};
-
-class Reader {
- public:
-  explicit Reader(const std::string& b) : bytes_(b) {}
-  template <class T>
-  T Get() {
-    static_assert(std::is_trivially_copyable_v<T>);
-    if (pos_ + sizeof(T) > bytes_.size()) throw std::runtime_error("a message from the Master is cut short");
-    T v;
-    std::memcpy(&v, bytes_.data() + pos_, sizeof v);
-    pos_ += sizeof v;
-    return v;
-  }
-  std::string GetString() {
-    const auto n = Get<std::uint64_t>();
-    if (pos_ + n > bytes_.size()) throw std::runtime_error("a message from the Master is cut short");
-    std::string s = bytes_.substr(pos_, n);
-    pos_ += n;
-    return s;
-  }
-
- private:
-  const std::string& bytes_;
-  std::size_t pos_ = 0;
-};
 
 void Send(const std::string& bytes, int to, int tag) {
   MPI_Send(bytes.data(), static_cast<int>(bytes.size()), MPI_CHAR, to, tag, MPI_COMM_WORLD);
@@ -81,42 +36,7 @@ std::string Receive(int from, MPI_Status& status) {
   return bytes;
 }
 
-// The tasks as the workers rebuild them: each experiment travels as the
-// parameters message it came in (the same text gives the same values) with
-// its spectra and the run settings.
-std::string EncodeTasks(const std::vector<HeoTask>& tasks) {
-  Writer w;
-  w.Put<std::int32_t>(static_cast<std::int32_t>(tasks.size()));
-  for (const HeoTask& t : tasks) {
-    w.Put<std::int32_t>(t.experiment);
-    w.PutString(korvel::ParametersMessage(t.input.work, t.experiment, t.experiment, korvel::kDomainTypeCount));
-    w.Put(t.input.spectra->ExpRaw);
-    w.Put(t.settings);
-  }
-  return w.bytes();
-}
-
-std::vector<HeoTask> DecodeTasks(const std::string& bytes) {
-  Reader r(bytes);
-  std::vector<HeoTask> tasks(static_cast<std::size_t>(r.Get<std::int32_t>()));
-  for (HeoTask& t : tasks) {
-    t.experiment = r.Get<std::int32_t>();
-    const ParametersParse p = ParseParametersMessage(r.GetString(), true);
-    if (p.status != MessageStatus::kComplete) throw std::runtime_error("experiment from the Master: " + p.problem);
-    auto spectra = std::make_shared<korvel::LoadedSpectra>();
-    spectra->ExpRaw = r.Get<decltype(spectra->ExpRaw)>();
-    t.input.work = p.experiment.work;
-    PrepareReceivedExperiment(t.input.work, *spectra);
-    t.input.spectra = spectra;
-    t.settings = r.Get<HeoSettings>();
-  }
-  return tasks;
-}
-
-struct Unit {
-  int task = 0;
-  int run = 0;
-};
+using Unit = WorkUnit;
 
 }  // namespace
 
@@ -137,9 +57,7 @@ void SetFailingWorker(int rank) { failing_rank = rank; }
 
 std::vector<TaskOutcome> MpiRunAll(MpiWorld& world, const std::vector<HeoTask>& tasks, int runs, std::uint64_t seed,
                                    const RunsProgress& progress, std::ostream& log) {
-  Writer header;
-  header.Put<std::uint64_t>(seed);
-  const std::string blob = header.bytes() + EncodeTasks(tasks);
+  const std::string blob = EncodeTasks(seed, tasks);
   for (int r = 1; r < world.size(); ++r) Send(blob, r, kTasks);
 
   std::deque<Unit> queue;
@@ -150,15 +68,18 @@ std::vector<TaskOutcome> MpiRunAll(MpiWorld& world, const std::vector<HeoTask>& 
   std::vector<bool> working(static_cast<std::size_t>(world.size()), false), failed = working;
   int running = 0;
   bool stop = false;
+  std::vector<int> coordinates;  // genes of each task's solutions
+  for (const HeoTask& t : tasks) {
+    korvel::SearchSpace space;
+    korvel::CollectSearchSpace(t.input.work, space);
+    coordinates.push_back(space.count);
+  }
 
   auto hand_out = [&](int r) {
     if (stop || queue.empty() || failed[r]) return;
     const Unit u = queue.front();
     queue.pop_front();
-    Writer w;
-    w.Put<std::int32_t>(u.task);
-    w.Put<std::int32_t>(u.run);
-    Send(w.bytes(), r, kWork);
+    Send(EncodeWork(u), r, kWork);
     busy[r] = u;
     working[r] = true;
     ++running;
@@ -169,6 +90,12 @@ std::vector<TaskOutcome> MpiRunAll(MpiWorld& world, const std::vector<HeoTask>& 
     MPI_Status status;
     const std::string bytes = Receive(MPI_ANY_SOURCE, status);
     const int r = status.MPI_SOURCE;
+    if (r < 1 || r >= world.size() || !working[static_cast<std::size_t>(r)]) {
+      // Nothing was asked of it: counting this as the end of a run would
+      // hand out or drop the wrong one.
+      log << fmt::format("BB worker {} sent a message while it had no run; ignored", r) << std::endl;
+      continue;
+    }
     const Unit u = busy[r];
     working[r] = false;
     --running;
@@ -186,15 +113,26 @@ std::vector<TaskOutcome> MpiRunAll(MpiWorld& world, const std::vector<HeoTask>& 
         if (!working[k]) hand_out(k);
       continue;
     }
-    Reader in(bytes);
-    const long evaluations = in.Get<std::int64_t>();
-    const int count = in.Get<std::int32_t>();
-    const int n = in.Get<std::int32_t>();
-    std::vector<Individual> population(static_cast<std::size_t>(count));
-    for (Individual& ind : population) {
-      ind.fitness = in.Get<double>();
-      for (int i = 1; i <= n; ++i) ind.x[i] = in.Get<double>();
+    RunReport report;
+    try {
+      report = DecodeResult(bytes, coordinates[static_cast<std::size_t>(u.task)]);
+    } catch (const CodecError& e) {
+      // A garbled result is a failed worker: its run goes to another.
+      failed[r] = true;
+      queue.push_front(u);
+      log << fmt::format("BB worker {} sent an unreadable result for experiment {} run {}: {}; the run goes to "
+                         "another worker",
+                         r, task.experiment, u.run, e.what())
+          << std::endl;
+      int alive = 0;
+      for (int k = 1; k < world.size(); ++k) alive += failed[k] ? 0 : 1;
+      if (alive == 0) throw std::runtime_error("every BB worker failed");
+      for (int k = 1; k < world.size(); ++k)
+        if (!working[k]) hand_out(k);
+      continue;
     }
+    const long evaluations = report.evaluations;
+    const std::vector<Individual>& population = report.population;
     TaskOutcome& out = outcomes[u.task];
     out.files.push_back(WriteRunFile(task.folder, PopulationText(task.input.work, population)));
     out.evaluations += evaluations;
@@ -221,39 +159,40 @@ void MpiStopWorkers(MpiWorld& world) {
 int MpiWorker(MpiWorld& world) {
   std::vector<HeoTask> tasks;
   std::uint64_t seed = 1;
+  std::string tasks_problem;
   bool fail_next = failing_rank == world.rank();
   for (;;) {
     MPI_Status status;
     const std::string bytes = Receive(0, status);
     if (status.MPI_TAG == kStop) return 0;
-    if (status.MPI_TAG == kTasks) {
-      Reader r(bytes);
-      seed = r.Get<std::uint64_t>();
-      tasks = DecodeTasks(bytes.substr(sizeof(std::uint64_t)));
-      continue;
-    }
-    if (status.MPI_TAG != kWork) continue;
-    Reader r(bytes);
-    const int t = r.Get<std::int32_t>();
-    const int run = r.Get<std::int32_t>();
     try {
+      if (status.MPI_TAG == kTasks) {
+        // The Master waits for nothing here: a set that cannot be read
+        // fails the first run handed out, which the Master then reassigns.
+        tasks.clear();
+        tasks_problem.clear();
+        try {
+          TaskSet set = DecodeTasks(bytes);
+          seed = set.seed;
+          tasks = std::move(set.tasks);
+        } catch (const CodecError& e) {
+          tasks_problem = e.what();
+        }
+        continue;
+      }
+      if (status.MPI_TAG != kWork) continue;
+      if (!tasks_problem.empty()) throw std::runtime_error(tasks_problem);
+      const WorkUnit unit = DecodeWork(bytes, tasks.size());
       if (fail_next) {
         fail_next = false;
         throw std::runtime_error("failing as asked (--fail-worker)");
       }
-      const HeoTask& task = tasks.at(static_cast<std::size_t>(t));
-      const HeoRunResult result = RunExperimentHeo(task.input, task.settings, RunSeed(seed, task.experiment, run));
+      const HeoTask& task = tasks[static_cast<std::size_t>(unit.task)];
+      const HeoRunResult result =
+          RunExperimentHeo(task.input, task.settings, RunSeed(seed, task.experiment, unit.run));
       korvel::SearchSpace space;
       korvel::CollectSearchSpace(task.input.work, space);
-      Writer w;
-      w.Put<std::int64_t>(result.evaluations);
-      w.Put<std::int32_t>(static_cast<std::int32_t>(result.population.size()));
-      w.Put<std::int32_t>(space.count);
-      for (const Individual& ind : result.population) {
-        w.Put<double>(ind.fitness);
-        for (int i = 1; i <= space.count; ++i) w.Put<double>(ind.x[i]);
-      }
-      Send(w.bytes(), 0, kResult);
+      Send(EncodeResult(result, space.count), 0, kResult);
     } catch (const std::exception& e) {
       Send(e.what(), 0, kFailed);
     }

@@ -1,5 +1,7 @@
 #include "heo_run.h"
 
+#include <charconv>
+
 #include <algorithm>
 #include <cmath>
 
@@ -51,6 +53,15 @@ void MutationSteps(const SearchSpace& space, const std::vector<Individual>& pop,
 }
 
 }  // namespace
+
+std::optional<std::uint64_t> ParseSeed(std::string_view text, std::uint64_t largest) {
+  std::uint64_t value = 0;
+  const char* end = text.data() + text.size();
+  const auto [ptr, ec] = std::from_chars(text.data(), end, value);
+  if (text.empty() || text[0] < '0' || text[0] > '9' || ec != std::errc() || ptr != end || value > largest)
+    return std::nullopt;
+  return value;
+}
 
 std::uint64_t RunSeed(std::uint64_t seed, int experiment, int run) {
   // splitmix64 over the three numbers.

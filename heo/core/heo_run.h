@@ -15,6 +15,9 @@
 // bounded simplex.
 #include <cstdint>
 #include <functional>
+#include <limits>
+#include <optional>
+#include <string_view>
 #include <vector>
 
 #include "engine/sim_buffers.h"
@@ -57,6 +60,13 @@ struct HeoRunResult {
 // The seed of run `run` of experiment `experiment` under the user's seed:
 // distinct, well mixed and independent of threads or machines.
 std::uint64_t RunSeed(std::uint64_t seed, int experiment, int run);
+
+// A seed as the user types it: decimal digits only, at most `largest`.
+// Nothing else is a seed ("-1", "1e23", 2^64, "+5"): a conversion that wraps
+// or saturates would give every such text the same seed without a word.
+// Empty when the text is no seed.
+std::optional<std::uint64_t> ParseSeed(std::string_view text,
+                                       std::uint64_t largest = std::numeric_limits<std::uint64_t>::max());
 
 // Runs the algorithm. The initial population holds the start vector
 // `start` (coordinates 1..n, clamped and put on the grid) and random grid

@@ -8,9 +8,16 @@
 
 namespace heo {
 
+std::vector<std::pair<std::string, int>> PlannedRunFiles(const std::vector<HeoTask>& tasks, int runs) {
+  std::vector<std::pair<std::string, int>> planned;
+  for (const HeoTask& t : tasks) planned.emplace_back(t.folder, runs);
+  return planned;
+}
+
 std::vector<TaskOutcome> RunTasks(const std::vector<HeoTask>& tasks, int runs, int jobs, std::uint64_t seed,
                                   const RunsProgress& progress) {
   std::vector<TaskOutcome> outcomes(tasks.size());
+  CheckRunFileRoom(PlannedRunFiles(tasks, runs));
   const std::size_t units = tasks.size() * static_cast<std::size_t>(std::max(0, runs));
   const int threads = static_cast<int>(std::clamp<std::size_t>(static_cast<std::size_t>(std::max(1, jobs)), 1,
                                                                std::max<std::size_t>(1, units)));

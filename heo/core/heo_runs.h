@@ -33,11 +33,17 @@ struct TaskOutcome {
 // stopped runs write none).
 using RunsProgress = std::function<bool(int experiment, int run, int generation, double best)>;
 
+// The run files `runs` runs of every task will write, per folder, for
+// CheckRunFileRoom.
+std::vector<std::pair<std::string, int>> PlannedRunFiles(const std::vector<HeoTask>& tasks, int runs);
+
 // Runs `runs` runs of every task on `jobs` threads (at least one). Run r of
 // experiment e is seeded with RunSeed(seed, e, r), so its population does
 // not depend on the thread count; the file numbers follow the order in
-// which runs finish. The first exception of any run (a file that cannot be
-// written) is rethrown after every thread has ended.
+// which runs finish. Before any run starts, CheckRunFileRoom refuses runs
+// whose files would not fit into their folders. The first exception of any
+// run (a file that cannot be written) is rethrown after every thread has
+// ended.
 std::vector<TaskOutcome> RunTasks(const std::vector<HeoTask>& tasks, int runs, int jobs, std::uint64_t seed,
                                   const RunsProgress& progress = {});
 

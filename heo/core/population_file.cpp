@@ -1,12 +1,20 @@
 #include "population_file.h"
 
+#include <fcntl.h>
+#include <unistd.h>
+
+#include <algorithm>
+#include <cerrno>
 #include <cstdio>
+#include <cstring>
 #include <filesystem>
+#include <map>
 #include <set>
 #include <system_error>
 
 #include "common/file_name.h"
 #include "common/fixed_format.h"
+#include "common/run_files.h"
 #include "common/text_file.h"
 #include "project/weights.h"
 
@@ -54,14 +62,17 @@ std::string PopulationFolder(const std::string& project_dir, const korvel::Tspcm
   return dir + name + "_POP";
 }
 
-std::string WriteRunFile(const std::string& folder, const std::string& text) {
+namespace {
+
+// The highest run number of resNNN.pop files in `folder` (0 when none; a
+// missing folder has none).
+int HighestRunNumber(const std::string& folder) {
   namespace fs = std::filesystem;
   std::error_code ec;
-  fs::create_directories(folder, ec);
-  if (ec) throw common::FileError(folder + ": cannot create the folder: " + ec.message());
+  if (!fs::exists(folder, ec)) return 0;
   int highest = 0;
-  for (const fs::directory_entry& e : fs::directory_iterator(folder, ec)) {
-    const std::string name = e.path().filename().string();
+  for (fs::directory_iterator it(folder, ec), end; !ec && it != end; it.increment(ec)) {
+    const std::string name = it->path().filename().string();
     if (name.size() != 10 || name.compare(0, 3, "res") != 0 || name.compare(6, 4, ".pop") != 0) continue;
     int number = 0;
     bool digits = true;
@@ -73,13 +84,64 @@ std::string WriteRunFile(const std::string& folder, const std::string& text) {
     if (digits && number > highest) highest = number;
   }
   if (ec) throw common::FileError(folder + ": cannot list the folder: " + ec.message());
-  if (highest >= 999)
-    throw common::FileError(folder + ": res999.pop exists; run files are numbered up to 999");
-  char name[24];  // "res" and up to three digits (checked above) and ".pop"
-  std::snprintf(name, sizeof name, "res%03d.pop", highest + 1);
-  const std::string path = (fs::path(folder) / name).string();
-  common::WriteFileAtomically(path, text);
-  return path;
+  return highest;
+}
+
+std::string RunFileName(int number) {
+  char name[24];  // "res", three digits (number <= kMaxRunFiles) and ".pop"
+  std::snprintf(name, sizeof name, "res%03d.pop", number);
+  return name;
+}
+
+std::string FullText(const std::string& folder, int highest) {
+  return folder + ": " + (highest > 0 ? RunFileName(highest) + " exists; " : std::string()) +
+         "run files are numbered up to " + RunFileName(common::kMaxRunFiles) +
+         ", the most the condensation analysis reads as one run set";
+}
+
+}  // namespace
+
+int RunFileRoom(const std::string& folder) { return std::max(0, common::kMaxRunFiles - HighestRunNumber(folder)); }
+
+void CheckRunFileRoom(const std::vector<std::pair<std::string, int>>& planned) {
+  std::map<std::string, int> runs;
+  for (const auto& [folder, count] : planned) runs[folder] += count;
+  for (const auto& [folder, count] : runs) {
+    const int room = RunFileRoom(folder);
+    if (count > room)
+      throw common::FileError(FullText(folder, HighestRunNumber(folder)) + "; " + std::to_string(count) +
+                              " runs are asked for and " + std::to_string(room) +
+                              " fit: ask for fewer runs, or move the run files into a folder of their own");
+  }
+}
+
+std::string WriteRunFile(const std::string& folder, const std::string& text) {
+  namespace fs = std::filesystem;
+  std::error_code ec;
+  fs::create_directories(folder, ec);
+  if (ec) throw common::FileError(folder + ": cannot create the folder: " + ec.message());
+  const int highest = HighestRunNumber(folder);
+  // The number is claimed by creating its file exclusively: another run,
+  // of this process or of another one on the same folder, that lists the
+  // folder at the same moment finds the file taken and moves on to the next
+  // number. The text then replaces the empty claim whole.
+  for (int number = highest + 1; number <= common::kMaxRunFiles; ++number) {
+    const std::string path = (fs::path(folder) / RunFileName(number)).string();
+    const int fd = ::open(path.c_str(), O_WRONLY | O_CREAT | O_EXCL | O_CLOEXEC, 0666);
+    if (fd < 0) {
+      if (errno == EEXIST) continue;
+      throw common::FileError(path + ": cannot create: " + std::strerror(errno));
+    }
+    ::close(fd);
+    try {
+      common::WriteFileAtomically(path, text);
+    } catch (...) {
+      fs::remove(path, ec);
+      throw;
+    }
+    return path;
+  }
+  throw common::FileError(FullText(folder, common::kMaxRunFiles));
 }
 
 }  // namespace heo

@@ -5,9 +5,11 @@
 // the fitness (6:3), the domain count, then per domain its type keyword and
 // its parameters in table order with the type's decimals, the absolute
 // weight d last; every item followed by one blank, lines ended by CR LF.
-// Run files are named resNNN.pop (001..999) in the "_POP" folder of the
-// experiment's first spectrum.
+// Run files are named resNNN.pop (001..200, common::kMaxRunFiles, the most
+// the condensation analysis reads as one run set) in the "_POP" folder of
+// the experiment's first spectrum.
 #include <string>
+#include <utility>
 #include <vector>
 
 #include "heo_run.h"
@@ -29,9 +31,22 @@ std::string PopulationFolder(const std::string& project_dir, const korvel::Tspcm
 
 // Writes `text` as the next run file of `folder` (created when missing):
 // one number above the highest resNNN.pop already there, so the numbering
-// of earlier runs continues. Returns the path. Throws common::FileError
-// when the folder cannot be made, the file cannot be written, or res999.pop
-// is taken (the three-digit run number would overflow).
+// of earlier runs continues. The number is claimed by creating its file
+// exclusively, and a number taken meanwhile (by another process writing
+// into the same folder) passes to the next, so concurrent runs never write
+// over each other; the text replaces the empty claim in one rename. Returns
+// the path. Throws common::FileError when the folder cannot be made, the
+// file cannot be written, or no number up to kMaxRunFiles is free.
 std::string WriteRunFile(const std::string& folder, const std::string& text);
+
+// How many more run files `folder` takes (kMaxRunFiles less the highest
+// number there).
+int RunFileRoom(const std::string& folder);
+
+// Before any run is computed: refuses (common::FileError naming the folder,
+// its highest run file and the limit) when the runs planned for a folder,
+// given as (folder, runs) pairs that may name one folder several times,
+// would not fit.
+void CheckRunFileRoom(const std::vector<std::pair<std::string, int>>& planned);
 
 }  // namespace heo

@@ -3,10 +3,12 @@
 #include <fmt/format.h>
 
 #include <charconv>
+#include <cmath>
 #include <memory>
 
 #include "link/link_messages.h"
 #include "link/optimized_parameters.h"
+#include "project/value_rules.h"
 #include "spectra/spectrum_steps.h"
 
 namespace heo {
@@ -42,9 +44,9 @@ ParametersParse ParseParametersMessage(std::string_view message, bool at_end) {
     return out;
   }
   const int index = std::stoi(std::string(tag.substr(0, 3)));
-  if (index < 1) {
+  if (index < 1 || index > korvel::kMaxExperiments) {
     out.status = MessageStatus::kMalformed;
-    out.problem = "experiment index 0";
+    out.problem = fmt::format("experiment {} is outside 1..{}", index, korvel::kMaxExperiments);
     return out;
   }
   // The body ends with GroupNumber ";" FitnessType; the optimized-parameters
@@ -89,6 +91,12 @@ ParametersParse ParseParametersMessage(std::string_view message, bool at_end) {
                               parse.work.exp.SpectrumCount);
     return out;
   }
+  if (parse.work.settings.HeoPopulation > kMaxPopulation) {
+    out.status = MessageStatus::kMalformed;
+    out.problem = fmt::format("a population of {} is beyond the {} a run holds", parse.work.settings.HeoPopulation,
+                              kMaxPopulation);
+    return out;
+  }
   out.status = MessageStatus::kComplete;
   out.experiment.index = index;
   out.experiment.last = tag.substr(3, 2) == "al";
@@ -107,6 +115,11 @@ SpectraParse ParseSpectraMessage(std::string_view message, bool at_end, korvel::
   }
   const int index = std::stoi(std::string(message.substr(0, 3)));
   const int m = std::stoi(std::string(message.substr(5, 2)));
+  if (index < 1 || index > korvel::kMaxExperiments) {
+    out.status = MessageStatus::kMalformed;
+    out.problem = fmt::format("experiment {} is outside 1..{}", index, korvel::kMaxExperiments);
+    return out;
+  }
   if (m < 1 || m > 4 * korvel::kMaxSpectra) {
     out.status = MessageStatus::kMalformed;
     out.problem = fmt::format("spectra message number {} is outside 1..{}", m, 4 * korvel::kMaxSpectra);
@@ -130,6 +143,14 @@ SpectraParse ParseSpectraMessage(std::string_view message, bool at_end, korvel::
     if (field.empty() || ec != std::errc() || ptr != field.data() + field.size()) {
       out.status = MessageStatus::kMalformed;
       out.problem = fmt::format("value {} \"{}\" is not a number", v + 1, field);
+      return out;
+    }
+    // "nan" and "inf" read as numbers but would poison every chi^2 of the
+    // runs; values past the value rules' bound cannot come from a spectrum.
+    if (!std::isfinite(x) || std::fabs(x) > korvel::kLargestNumber) {
+      out.status = MessageStatus::kMalformed;
+      out.problem = fmt::format("value {} \"{}\" is not a finite number of at most {:g}", v + 1, field,
+                                korvel::kLargestNumber);
       return out;
     }
     if (final_value && end != std::string_view::npos) {

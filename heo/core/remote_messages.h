@@ -13,9 +13,13 @@ namespace heo {
 
 enum class MessageStatus { kIncomplete, kComplete, kMalformed };
 
+// The largest population a received experiment may ask for: a run keeps two
+// populations of this many solutions of up to 100 coordinates (some 16 MB).
+inline constexpr int kMaxPopulation = 10000;
+
 // One experiment as the parameters message gives it.
 struct RemoteExperiment {
-  int index = 0;            // 1..999
+  int index = 0;            // 1..kMaxExperiments
   bool last = false;        // tagged "al": no experiment follows
   korvel::Tvrecica work;    // settings and experiment (spectra not loaded)
 };
@@ -30,9 +34,10 @@ struct ParametersParse {
 // the ";"-terminated fields of the link, ending with GroupNumber ";"
 // FitnessType. `at_end`: nothing more is coming, so a final FitnessType is
 // complete. Limits and grids must cover the nine domain types. Fields that
-// are missing give kIncomplete; a bad tag, a field that is not what it
-// should be, or a spectrum count that differs from the tag's give
-// kMalformed with the reason.
+// are missing give kIncomplete; a bad tag, an experiment index outside
+// 1..kMaxExperiments, a field that is not what it should be (numbers must
+// be finite), a spectrum count that differs from the tag's, or a population
+// beyond kMaxPopulation give kMalformed with the reason.
 ParametersParse ParseParametersMessage(std::string_view message, bool at_end);
 
 struct SpectraParse {
@@ -45,8 +50,9 @@ struct SpectraParse {
 // Parses a spectra message (index, two echoed characters, m, then 256
 // values separated by ";") and stores its values as points
 // 256 q + 1 .. 256 q + 256 of spectra.ExpRaw of its spectrum. `at_end` as
-// above for the last value. Nothing is stored unless the whole message is
-// good.
+// above for the last value. An index outside 1..kMaxExperiments, or a value
+// that is not finite or beyond the value rules' 1e15, is kMalformed.
+// Nothing is stored unless the whole message is good.
 SpectraParse ParseSpectraMessage(std::string_view message, bool at_end, korvel::LoadedSpectra& spectra);
 
 // Makes a received experiment ready to optimize, as showing it in the

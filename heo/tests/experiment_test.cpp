@@ -4,8 +4,10 @@
 #include <gtest/gtest.h>
 
 #include <algorithm>
+#include <cstdio>
 #include <filesystem>
 
+#include "common/text_file.h"
 #include "experiment_fixture.h"
 #include "engine/simulate.h"
 #include "fitting/local_optimization.h"
@@ -146,6 +148,32 @@ TEST(HeoOnTwoDomains, AStoppedRunWritesNoFile) {
   EXPECT_EQ(out[0].runs_done, 0);
   EXPECT_FALSE(out[0].found);
   EXPECT_FALSE(std::filesystem::exists(dir / "x_POP" / "res001.pop"));
+  std::filesystem::remove_all(dir);
+}
+
+// With res999.pop in the folder every run was computed and then none could
+// be written. Now the runs that would not fit are refused before any runs.
+TEST(HeoOnTwoDomains, RunsWhoseFilesWouldNotFitAreRefusedBeforeAnyRuns) {
+  const auto dir = korvel::testing::PrivateTempDir("heo_full");
+  std::filesystem::remove_all(dir);
+  std::filesystem::create_directories(dir / "x_POP");
+  std::FILE* f = std::fopen((dir / "x_POP" / "res199.pop").c_str(), "wb");
+  ASSERT_NE(f, nullptr);
+  std::fclose(f);
+  HeoTask task;
+  task.experiment = 1;
+  task.input = testing::TwoDomainInput();
+  task.folder = (dir / "x_POP").string();
+  task.settings = ExperimentSettings();
+  int progress_calls = 0;
+  EXPECT_THROW(RunTasks({task}, 2, 1, 1,
+                        [&](int, int, int, double) {
+                          ++progress_calls;
+                          return true;
+                        }),
+               common::FileError);
+  EXPECT_EQ(progress_calls, 0);
+  EXPECT_FALSE(std::filesystem::exists(dir / "x_POP" / "res200.pop"));
   std::filesystem::remove_all(dir);
 }
 

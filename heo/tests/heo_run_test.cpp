@@ -2,6 +2,9 @@
 // grid of local minima traps a simplex, within bounds.
 #include <gtest/gtest.h>
 
+#include <limits>
+#include <optional>
+
 #include <cmath>
 
 #include "genetic_operators.h"
@@ -133,6 +136,35 @@ TEST(HeoOnRastrigin, ProgressSeesEveryGenerationWithANonIncreasingBest) {
   });
   ASSERT_EQ(best.size(), 13u);
   for (std::size_t g = 1; g < best.size(); ++g) EXPECT_LE(best[g], best[g - 1]);  // elitism keeps the best
+}
+
+
+struct SeedText {
+  const char* name;
+  const char* text;
+  std::optional<std::uint64_t> seed;
+};
+
+class SeedsAsTyped : public ::testing::TestWithParam<SeedText> {};
+
+// "-1", 2^64 and "1e23" all became 18446744073709551615.
+TEST_P(SeedsAsTyped, AreWholeNumbersThatFitOrNothing) {
+  EXPECT_EQ(ParseSeed(GetParam().text), GetParam().seed);
+}
+
+INSTANTIATE_TEST_SUITE_P(
+    Texts, SeedsAsTyped,
+    ::testing::Values(SeedText{"Zero", "0", 0}, SeedText{"One", "1", 1},
+                      SeedText{"Largest", "18446744073709551615", std::numeric_limits<std::uint64_t>::max()},
+                      SeedText{"TwoToTheSixtyFour", "18446744073709551616", std::nullopt},
+                      SeedText{"MinusOne", "-1", std::nullopt}, SeedText{"Exponent", "1e23", std::nullopt},
+                      SeedText{"Plus", "+5", std::nullopt}, SeedText{"Empty", "", std::nullopt},
+                      SeedText{"Blank", " 5", std::nullopt}, SeedText{"Fraction", "5.0", std::nullopt}),
+    [](const ::testing::TestParamInfo<SeedText>& info) { return std::string(info.param.name); });
+
+TEST(SeedsAsTyped, AreRefusedAboveTheLargestAsked) {
+  EXPECT_EQ(ParseSeed("4294967295", 4294967295u), 4294967295u);
+  EXPECT_EQ(ParseSeed("4294967296", 4294967295u), std::nullopt);
 }
 
 }  // namespace

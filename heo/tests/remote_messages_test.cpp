@@ -63,6 +63,33 @@ TEST(RemoteMessages, BadOrCutParametersMessagesAreRefused) {
   EXPECT_NE(ParseParametersMessage(korvel::ParametersMessage(Sent(), 1, 1, 8), true).status, MessageStatus::kComplete);
 }
 
+// Experiment indices past the project's 200 were parsed into a scratch
+// project of that many experiments: a read past its end.
+TEST(RemoteMessages, ExperimentIndicesOutsideTheProjectsCapacityAreRefused) {
+  const korvel::Tvrecica w = Sent();
+  for (int index : {201, 999}) {
+    const std::string msg = korvel::ParametersMessage(w, index, index, korvel::kDomainTypeCount);
+    const ParametersParse p = ParseParametersMessage(msg, true);
+    EXPECT_EQ(p.status, MessageStatus::kMalformed) << index;
+    EXPECT_NE(p.problem.find("outside 1..200"), std::string::npos) << p.problem;
+  }
+  EXPECT_EQ(ParseParametersMessage(korvel::ParametersMessage(w, 200, 200, korvel::kDomainTypeCount), true).status,
+            MessageStatus::kComplete);
+  auto buf = korvel::MakeSimBuffers();
+  korvel::LoadedSpectra got;
+  const std::string spectra = korvel::SpectraMessage(1, "bb", 1, *buf);
+  EXPECT_EQ(ParseSpectraMessage("201" + spectra.substr(3), true, got).status, MessageStatus::kMalformed);
+  EXPECT_EQ(ParseSpectraMessage("000" + spectra.substr(3), true, got).status, MessageStatus::kMalformed);
+}
+
+TEST(RemoteMessages, APopulationBeyondWhatARunHoldsIsRefused) {
+  korvel::Tvrecica w = Sent();
+  w.settings.HeoPopulation = kMaxPopulation + 1;
+  const ParametersParse p = ParseParametersMessage(korvel::ParametersMessage(w, 1, 1, korvel::kDomainTypeCount), true);
+  EXPECT_EQ(p.status, MessageStatus::kMalformed);
+  EXPECT_NE(p.problem.find("population"), std::string::npos) << p.problem;
+}
+
 TEST(RemoteMessages, FourSpectraMessagesFillASpectrum) {
   auto buf = korvel::MakeSimBuffers();
   korvel::testing::MakeExperimentalSpectra(testing::TwoDomainTruth(), *buf, 0.01);
@@ -88,6 +115,16 @@ TEST(RemoteMessages, BadSpectraMessagesStoreNothing) {
   bad[20] = 'x';
   EXPECT_EQ(ParseSpectraMessage(bad, true, got).status, MessageStatus::kMalformed);
   EXPECT_EQ(ParseSpectraMessage("001bb21" + msg.substr(7), true, got).status, MessageStatus::kMalformed);
+  // Numbers that from_chars reads but no spectrum holds: they made runs
+  // whose every chi^2 was 3.4e38, written as population files.
+  for (const char* value : {"nan", "inf", "-inf", "infinity", "1e300"}) {
+    std::string poisoned = msg;
+    const std::size_t first = poisoned.find(';');
+    poisoned.replace(7, first - 7, value);
+    const SpectraParse p = ParseSpectraMessage(poisoned, true, got);
+    EXPECT_EQ(p.status, MessageStatus::kMalformed) << value;
+    EXPECT_NE(p.problem.find("not a finite number"), std::string::npos) << p.problem;
+  }
   for (int l = 1; l <= 1024; ++l) ASSERT_EQ(got.ExpRaw[1][l], 0.0);
 }
 

@@ -50,9 +50,10 @@ BbwArguments ParseBbwArguments(const std::vector<std::string>& args) {
         int k = 0;
         const char* end = value.data() + value.size();
         const auto [ptr, ec] = std::from_chars(value.data(), end, k);
-        if (value.empty() || ec != std::errc() || ptr != end)
-          throw BbwUsageError("option -k takes an integer count of runs, not '" + value + "'");
-        out.runs = k < 1 ? 1 : k;
+        if (value.empty() || ec != std::errc() || ptr != end || k < 1 || k > kBbwMaxRuns)
+          throw BbwUsageError("option -k takes a count of runs from 1 to " + std::to_string(kBbwMaxRuns) + ", not '" +
+                              value + "'");
+        out.runs = k;
         break;
       }
     }

@@ -6,15 +6,19 @@
 
 #include <chrono>
 #include <iostream>
+#include <limits>
 #include <memory>
+#include <optional>
 #include <stdexcept>
 #include <string>
 #include <vector>
 
 #include "commands.h"
+#include "common/run_files.h"
 #include "heo_runs.h"
 #include "interrupt.h"
 #include "project_json.h"
+#include "save_lock.h"
 #include "session/save.h"
 #include "session/session.h"
 
@@ -42,6 +46,16 @@ heo::OperatorChoice Choice(const std::string& text) {
   return heo::OperatorChoice::kDefault;
 }
 
+// Refuses seeds that the conversion would wrap or saturate.
+CLI::Validator SeedText(std::uint64_t largest) {
+  return CLI::Validator(
+      [largest](std::string& text) -> std::string {
+        if (heo::ParseSeed(text, largest)) return {};
+        return "a seed is a whole number from 0 to " + std::to_string(largest) + ", not " + text;
+      },
+      "SEED");
+}
+
 void ShowOpenProgress(int done, int total, void*) {
   ProgressLine(fmt::format("opening: experiment {}/{}", done, total));
 }
@@ -52,6 +66,10 @@ void ShowSaveProgress(SavePhase phase, int done, int total, void*) {
 }
 
 void RunHeoCommand(const HeoOptions& o) {
+  // Held until the save: a second run saving to the same file is refused
+  // now, not after both have computed from the same start.
+  std::optional<heo::SaveLock> save_lock;
+  if (!o.save.empty()) save_lock.emplace(o.save);
   auto session = MakeSession();
   OpenProject(*session, o.project, !o.no_sort, ShowOpenProgress);
   EndProgressLine();
@@ -86,8 +104,17 @@ void RunHeoCommand(const HeoOptions& o) {
   EndProgressLine();
 
   std::vector<float> fitted;
-  for (std::size_t t = 0; t < tasks.size(); ++t) fitted.push_back(heo::TakeBest(project, tasks[t], outcomes[t]));
-  if (!o.save.empty() && !StopRequested()) {
+  bool any_finished = false;
+  for (std::size_t t = 0; t < tasks.size(); ++t) {
+    fitted.push_back(heo::TakeBest(project, tasks[t], outcomes[t]));
+    any_finished = any_finished || outcomes[t].found;
+  }
+  // Stopped, the project holds the best of the finished runs: that is saved
+  // (as always through a temporary file, so the old file stays whole until
+  // the new one is complete). With no run finished there is nothing new.
+  const bool stopped = StopRequested();
+  const bool save = !o.save.empty() && (!stopped || any_finished);
+  if (save) {
     SaveProject(*session, o.save, {}, ShowSaveProgress);
     EndProgressLine();
   }
@@ -114,11 +141,15 @@ void RunHeoCommand(const HeoOptions& o) {
                                chosen[t], start[t], fitted[t], out.runs_done, out.evaluations, tasks[t].folder);
       std::cout << DomainLines(project.Experiment(chosen[t]), false);
     }
-    if (!o.save.empty() && !StopRequested()) std::cout << "saved " << o.save << "\n";
+    if (save) std::cout << "saved " << o.save << "\n";
   }
-  if (StopRequested()) {
-    std::cerr << "korvel heo: stopped; finished runs kept their files" << (o.save.empty() ? "" : ", nothing saved")
-              << "\n";
+  if (stopped) {
+    std::string what = "korvel heo: stopped; finished runs kept their files";
+    if (save)
+      what += "; saved " + o.save + " with the best solution of the finished runs";
+    else if (!o.save.empty())
+      what += "; no run finished, nothing saved";
+    std::cerr << what << "\n";
     throw ExitStatus{130};
   }
 }
@@ -136,13 +167,17 @@ void AddHeoCommand(CLI::App& app) {
   cmd->add_option("PROJECT", o->project, "the .mtp project file")->required()->check(CLI::ExistingFile);
   auto* one = cmd->add_option("--experiment", o->experiment, "optimize only experiment N (as numbered after opening)");
   cmd->add_flag("--all", o->all, "optimize every experiment (the default)")->excludes(one);
-  cmd->add_option("--runs", o->runs, "independent runs per experiment")->check(CLI::Range(1, 999))->capture_default_str();
+  cmd->add_option("--runs", o->runs,
+                  "independent runs per experiment; each writes a run file, at most 200 in a _POP folder")
+      ->check(CLI::Range(1, common::kMaxRunFiles))
+      ->capture_default_str();
   cmd->add_option("--generations", o->generations,
                   fmt::format("generations per run (default {})", heo::kDefaultGenerations))
       ->check(CLI::Range(1, 100000));
   cmd->add_option("--jobs", o->jobs, "run on N threads (default: the number of cores); the runs are the same")
       ->check(CLI::Range(1, 256));
   cmd->add_option("--seed", o->seed, "seed of the runs; the same seed gives the same populations")
+      ->check(SeedText(std::numeric_limits<std::uint64_t>::max()))
       ->capture_default_str();
   cmd->add_option("--save", o->save,
                   "save as the wizard does: error analysis, the .mtp file and the result files beside it");

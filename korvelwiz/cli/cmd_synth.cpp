@@ -7,11 +7,13 @@
 #include <cstdint>
 #include <filesystem>
 #include <iostream>
+#include <limits>
 #include <random>
 #include <set>
 #include <stdexcept>
 
 #include "commands.h"
+#include "heo_run.h"
 #include "engine/simulate.h"
 #include "project/mtp_reader.h"
 #include "spectra/spectrum_writer.h"
@@ -20,6 +22,16 @@ namespace korvel::cli {
 namespace {
 
 constexpr double kScale = 1000.0;
+
+// Refuses seeds that the conversion would wrap or saturate.
+CLI::Validator SeedText(std::uint64_t largest) {
+  return CLI::Validator(
+      [largest](std::string& text) -> std::string {
+        if (heo::ParseSeed(text, largest)) return {};
+        return "a seed is a whole number from 0 to " + std::to_string(largest) + ", not " + text;
+      },
+      "SEED");
+}
 
 struct SynthOptions {
   std::string project;
@@ -107,7 +119,9 @@ void AddSynthCommand(CLI::App& app) {
       ->capture_default_str();
   cmd->add_option("--baseline", o->baseline, "baseline offset relative to the maximum (falls by half across the sweep)")
       ->capture_default_str();
-  cmd->add_option("--seed", o->seed, "seed of the noise")->capture_default_str();
+  cmd->add_option("--seed", o->seed, "seed of the noise")
+      ->check(SeedText(std::numeric_limits<unsigned>::max()))
+      ->capture_default_str();
   cmd->callback([o] { RunSynth(*o); });
 }
 

@@ -9,14 +9,20 @@ namespace {
 
 std::atomic<bool> stop_requested{false};
 
+// SIGTERM (a batch system or `kill` ending the job) is taken like Ctrl-C:
+// the work stops at its next step and what is finished is kept.
 extern "C" void OnInterrupt(int) {
   stop_requested = true;
   std::signal(SIGINT, SIG_DFL);
+  std::signal(SIGTERM, SIG_DFL);
 }
 
 }  // namespace
 
-void CatchInterrupt() { std::signal(SIGINT, OnInterrupt); }
+void CatchInterrupt() {
+  std::signal(SIGINT, OnInterrupt);
+  std::signal(SIGTERM, OnInterrupt);
+}
 
 bool StopRequested() { return stop_requested; }
 

@@ -1,7 +1,7 @@
 #pragma once
-// Ctrl-C during long work: the first SIGINT only asks the work to stop at
-// its next step (a fit keeps its best point); the command then ends in
-// order. A second one ends the program at once.
+// Ctrl-C during long work: the first SIGINT or SIGTERM only asks the work
+// to stop at its next step (a fit keeps its best point); the command then
+// ends in order. A second one ends the program at once.
 namespace korvel::cli {
 
 void CatchInterrupt();

@@ -24,13 +24,15 @@ TEST(BbwArguments, ReadTheCommandLineOfTheCondensationAnalysis) {
   EXPECT_EQ(b.project, "x.MTP");
   EXPECT_EQ(b.number, "1");
   EXPECT_EQ(b.runs, 3);
-  EXPECT_EQ(ParseBbwArguments({"-p=x.mtp", "-k=0"}).runs, 1);
+  EXPECT_EQ(ParseBbwArguments({"-p=x.mtp", "-k=1000"}).runs, 1000);
 }
 
 TEST(BbwArguments, RefuseWhatTheEngineCannotWorkWith) {
   const std::vector<std::vector<std::string>> bad = {
       {},          {"-n=1"},        {"-p=x.txt"}, {"-p="},       {"-p=x.mtp", "-n=a"},
-      {"-p=x.mtp", "-k=1.5"}, {"-p=x.mtp", "-q=1"}, {"-p"},   {"x.mtp"}, {"-p=x.mtp", "-n=-1"}};
+      {"-p=x.mtp", "-k=1.5"}, {"-p=x.mtp", "-q=1"}, {"-p"},   {"x.mtp"}, {"-p=x.mtp", "-n=-1"},
+      // A count of no runs was taken as one, silently.
+      {"-p=x.mtp", "-k=0"}, {"-p=x.mtp", "-k=-2"}, {"-p=x.mtp", "-k=1001"}};
   for (const auto& args : bad) {
     std::string joined;
     for (const auto& a : args) joined += a + " ";

@@ -292,12 +292,12 @@ void AnalysisWindow::StartCorrection() {
   const ReferenceInfo& reference = session_.Reference;
   std::string engine;
   if (reference.ReferenceFound && reference.SpectrumFound && session_.State->Plot.ChosenCount > 0) {
-    engine = FindEngine(ProjectFolder(), engine_path_, "", program_dir_, Env("PATH"));
+    engine = FindEngine(engine_path_, "", program_dir_, Env("PATH"));
     if (engine.empty()) {
       const QString folder =
           engine_path_.empty() ? QString::fromStdString(ProjectFolder()) : QFileInfo(QString::fromStdString(engine_path_)).path();
       const QString chosen =
-          seams_.OpenFileName(this, "korvelBBW.exe", folder, QString("korvelBBW (%1*);;All files (*)").arg(kEngineFileName));
+          seams_.OpenFileName(this, "korvelBBW", folder, QString("korvelBBW (%1*);;All files (*)").arg(kEngineFileName));
       if (!chosen.isEmpty()) {
         engine = chosen.toStdString();
         engine_path_ = engine;
@@ -313,7 +313,7 @@ void AnalysisWindow::StartCorrection() {
     Error(e.what());
   }
   for (const std::string& note : notes)
-    seams_.Message(this, note == kEngineNotFound ? "korvelBBW.exe" : "Note", Latin1(note));
+    seams_.Message(this, note == kEngineNotFound ? "korvelBBW" : "Note", Latin1(note));
   ShowMemo();
   if (started) {
     timer_->start();
@@ -336,7 +336,7 @@ void AnalysisWindow::PollCorrection() {
     status0_->setText(QString("*** Weights has been corrected (%1) sec ***").arg(wc_.ElapsedMs / 1000));
   } else {
     ShowMemo();
-    seams_.Message(this, "korvelBBW.exe", Latin1(wc_.Failure));
+    seams_.Message(this, "korvelBBW", Latin1(wc_.Failure));
   }
   ShowMemo();
   SaveReportNow();

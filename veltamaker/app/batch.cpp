@@ -176,8 +176,7 @@ int RunBatch(const BatchOptions& options, const std::string& program_dir, std::o
       // dialog would give: it becomes the remembered path.
       if (!options.engine.empty()) RememberEnginePath(ini_path, options.engine);
       const std::string remembered = ini && ini->EnginePath ? *ini->EnginePath : std::string();
-      const std::string engine =
-          FindEngine(session.Batch->ProjectDir, remembered, options.engine, program_dir, Env("PATH"));
+      const std::string engine = FindEngine(remembered, options.engine, program_dir, Env("PATH"));
       Notes wc_notes;
       bool started = false;
       try {

@@ -60,21 +60,31 @@ if(PICTURES)
   endif()
 endif()
 # With a reference and its spectrum but no engine anywhere, a correction
-# that was asked for fails the run (status 4) and the JSON says why.
+# that was asked for fails the run (status 4) and the JSON says why. A
+# korvelBBW that came with the data, beside the reference project, is not
+# started.
 file(READ ${SRC}/../../tests/testdata/wc_two_mem/proj.mtp reference)
 string(REPLACE "proj.dat" "two_mem.dat" reference "${reference}")
 file(WRITE ${WORK}/two_mem.mtp "${reference}")
 file(WRITE ${WORK}/two_mem.dat "")
+file(WRITE ${WORK}/korvelBBW "#!/bin/sh\ntouch '${WORK}/planted_engine_ran'\n")
+file(CHMOD ${WORK}/korvelBBW PERMISSIONS OWNER_READ OWNER_WRITE OWNER_EXECUTE)
 execute_process(COMMAND ${CMAKE_COMMAND} -E env PATH=/nonexistent
                         ${EXE} --batch ${run}/res001.pop --ini ${WORK}/none.ini --json
+                WORKING_DIRECTORY ${WORK}
                 OUTPUT_VARIABLE out ERROR_VARIABLE err RESULT_VARIABLE rc)
 if(NOT rc EQUAL 4)
   message(FATAL_ERROR "expected exit status 4 without an engine, got ${rc}: ${err}")
 endif()
 string(JSON failure GET "${out}" wc failure)
-if(NOT failure MATCHES "^korvelBBW.exe was not found")
+if(NOT failure MATCHES "^korvelBBW was not found")
   message(FATAL_ERROR "the JSON does not say why: ${out}")
 endif()
+execute_process(COMMAND ${CMAKE_COMMAND} -E sleep 1)
+if(EXISTS ${WORK}/planted_engine_ran)
+  message(FATAL_ERROR "the korvelBBW of the data folder was started")
+endif()
+file(REMOVE ${WORK}/korvelBBW)
 # A settings path that is a folder is an error naming it, not an abort.
 execute_process(COMMAND ${EXE} --batch ${run}/res001.pop --ini ${WORK} --no-wc
                 OUTPUT_VARIABLE out ERROR_VARIABLE err RESULT_VARIABLE rc)

@@ -53,7 +53,8 @@ TEST(PopulationLine, RoundTripsEveryTypeToTheWrittenDecimals) {
     r.DomainCount = 1 + code % 5;
     for (int i = 1; i <= r.DomainCount; ++i) {
       r.Domains[i].TypeCode = static_cast<std::uint8_t>(code);
-      for (int j = 1; j <= ParamCount(code); ++j) r.Domains[i].Params[j] = -0.5 + 0.123456789 * (i + j);
+      for (int j = 1; j < ParamCount(code); ++j) r.Domains[i].Params[j] = -0.5 + 0.123456789 * (i + j);
+      r.Domains[i].Params[ParamCount(code)] = 0.0123456789 * (i + code);  // the weight, in 0..1
     }
     WriteRecordLine(out, r);
   }
@@ -67,7 +68,7 @@ TEST(PopulationLine, RoundTripsEveryTypeToTheWrittenDecimals) {
     for (int i = 1; i <= r.DomainCount; ++i) {
       EXPECT_EQ(r.Domains[i].TypeCode, code);
       for (int j = 1; j <= ParamCount(code); ++j) {
-        const double written = -0.5 + 0.123456789 * (i + j);
+        const double written = j < ParamCount(code) ? -0.5 + 0.123456789 * (i + j) : 0.0123456789 * (i + code);
         EXPECT_NEAR(r.Domains[i].Params[j], written, 0.51 * std::pow(10.0, -ParamDecimals(code, j)));
       }
     }
@@ -80,29 +81,31 @@ TEST(PopulationFile, StoresFitnessInSinglePrecision) {
 }
 
 TEST(PopulationFile, ReadsTwoMesDomainsInTheNewLayout) {
-  const std::string mes = "mes 1 2 3 4 5 6 7 8 9 10 11 ";
+  const std::string mes = "mes 1 2 3 4 5 6 7 8 9 10 0.5 ";
   const RecordBatch batch = ReadText("2.000 2 " + mes + mes + "\r\n");
   EXPECT_FALSE(batch.OldPopLayout);
   ASSERT_EQ(batch.RecordCount(), 1);
   EXPECT_EQ(batch.Record(1).Domains[2].Params[6], 6.0);
-  EXPECT_EQ(batch.Record(1).Domains[2].Params[11], 11.0);
+  EXPECT_EQ(batch.Record(1).Domains[2].Params[11], 0.5);
 }
 
 TEST(PopulationFile, OldLayoutDropsTheSixthValueOfEveryDomain) {
   const RecordBatch batch = ReadText(
-      "2.000 2 mes 1 2 3 4 5 99 6 7 8 9 10 11 mem 1 2 3 4 5 99 6 \r\n"
-      "2.500 1 mes 1 2 3 4 5 99 6 7 8 9 10 11 \r\n");
+      "2.000 2 mes 1 2 3 4 5 99 6 7 8 9 10 0.11 mem 1 2 3 4 5 99 0.6 \r\n"
+      "2.500 1 mes 1 2 3 4 5 99 6 7 8 9 10 0.11 \r\n");
   EXPECT_TRUE(batch.OldPopLayout);
   ASSERT_EQ(batch.RecordCount(), 2);
-  for (int j = 1; j <= 11; ++j) EXPECT_EQ(batch.Record(1).Domains[1].Params[j], j);
-  for (int j = 1; j <= 6; ++j) EXPECT_EQ(batch.Record(1).Domains[2].Params[j], j);
-  EXPECT_EQ(batch.Record(2).Domains[1].Params[11], 11.0);
+  for (int j = 1; j <= 10; ++j) EXPECT_EQ(batch.Record(1).Domains[1].Params[j], j);
+  EXPECT_EQ(batch.Record(1).Domains[1].Params[11], 0.11);
+  for (int j = 1; j <= 5; ++j) EXPECT_EQ(batch.Record(1).Domains[2].Params[j], j);
+  EXPECT_EQ(batch.Record(1).Domains[2].Params[6], 0.6);
+  EXPECT_EQ(batch.Record(2).Domains[1].Params[11], 0.11);
 }
 
 TEST(PopulationFile, SingleMesDomainRecordsReadInTheNewLayout) {
   const RecordBatch batch = ReadText(
-      "2.000 1 mes 1 2 3 4 5 6 7 8 9 10 11 \r\n"
-      "2.100 1 mes 1 2 3 4 5 6 7 8 9 10 11 \r\n");
+      "2.000 1 mes 1 2 3 4 5 6 7 8 9 10 1 \r\n"
+      "2.100 1 mes 1 2 3 4 5 6 7 8 9 10 1 \r\n");
   EXPECT_FALSE(batch.OldPopLayout);
   ASSERT_EQ(batch.RecordCount(), 2);
   EXPECT_EQ(batch.Record(2).Fitness, 2.1f);
@@ -128,19 +131,48 @@ TEST(PopulationFile, DropsARepeatOfTheLastRecordOfThePreviousFile) {
   EXPECT_EQ(batch.Record(2).RunIndex, 2);
 }
 
-TEST(PopulationFile, EmptyFileCountsAsARunFileAndTrailingBlankLinesAreSkipped) {
+// A file without records (a run stopped before it wrote a line) counted as
+// a run with no solutions and changed the run count of the names.
+TEST(PopulationFile, AFileWithoutRecordsIsNoRunAndTrailingBlankLinesAreSkipped) {
   RecordBatch batch;
   batch.Reset();
   ReadPopulationText(batch, "", "res001.pop");
-  EXPECT_EQ(batch.RunFileCount, 1);
+  ReadPopulationText(batch, " \r\n\r\n", "res002.pop");
+  EXPECT_EQ(batch.RunFileCount, 0);
   EXPECT_EQ(batch.RecordCount(), 0);
-  ReadPopulationText(batch, RecordLine(MemRecord(1.5f, 0.5)) + "\r\n\r\n  \r\n\n", "res002.pop");
+  ReadPopulationText(batch, RecordLine(MemRecord(1.5f, 0.5)) + "\r\n\r\n  \r\n\n", "res003.pop");
   EXPECT_EQ(batch.RecordCount(), 1);
+  EXPECT_EQ(batch.RunFileCount, 1);
+  EXPECT_EQ(batch.Record(1).RunIndex, 1);
 }
 
-TEST(PopulationFile, AcceptsLineFeedOnlyLineEnds) {
-  EXPECT_EQ(ReadText(" 1.000 1 mem 0.1 0.2 0.3 1.0 0 1 \n 2.000 1 lle 0.1 0.2 0.3 1.0 0 1 \n").RecordCount(), 2);
+struct LineEnds {
+  const char* name;
+  const char* end;
+};
+
+class PopulationFileLineEnds : public ::testing::TestWithParam<LineEnds> {};
+
+// A file saved with CR line ends read as one record (the rest of the file
+// was skipped as the rest of its line).
+TEST_P(PopulationFileLineEnds, EndEveryRecord) {
+  const std::string end = GetParam().end;
+  const RecordBatch batch = ReadText(" 1.000 1 mem 0.1 0.2 0.3 1.0 0 1 " + end + " 2.000 1 lle 0.1 0.2 0.3 1.0 0 1 " +
+                                     end + end + " 3.000 1 iso 0.1 0.2 0.3 1.0 0 1 " + end);
+  ASSERT_EQ(batch.RecordCount(), 3);
+  EXPECT_EQ(batch.Record(3).Fitness, 3.0f);
+  // Lines are counted the same way in messages.
+  try {
+    ReadText(" 1.000 1 mem 0.1 0.2 0.3 1.0 0 1 " + end + end + " 2.000 1 lle 0.1 x 0.3 1.0 0 1 " + end);
+    FAIL();
+  } catch (const VeltaError& e) {
+    EXPECT_NE(std::string(e.what()).find("line 3"), std::string::npos) << e.what();
+  }
 }
+
+INSTANTIATE_TEST_SUITE_P(CrLfLfAndCr, PopulationFileLineEnds,
+                         ::testing::Values(LineEnds{"CrLf", "\r\n"}, LineEnds{"Lf", "\n"}, LineEnds{"Cr", "\r"}),
+                         [](const ::testing::TestParamInfo<LineEnds>& info) { return std::string(info.param.name); });
 
 struct BadText {
   const char* name;
@@ -179,6 +211,12 @@ INSTANTIATE_TEST_SUITE_P(
         BadText{"MinusInfinity", "1.7 1 mem 1 2 -inf 4 5 6 \r\n", "invalid numeric input \"-inf\""},
         BadText{"NotANumberFitness", "-nan 1 mem 1 2 3 4 5 6 \r\n", "invalid numeric input \"-nan\""},
         BadText{"FitnessBeyondSinglePrecision", "1e39 1 mem 1 2 3 4 5 6 \r\n", "beyond single precision"},
+        BadText{"TextAfterTheRecord", "1.7 1 mem 1 2 3 4 5 0.6 junk\r\n", "text after the record: \"junk\""},
+        BadText{"AnotherDomainAfterTheRecord", "1.7 1 mem 1 2 3 4 5 0.6 mem 1 2 3 4 5 0.4 \r\n",
+                "text after the record"},
+        BadText{"WeightBeyondOne", "1.7 1 mem 1 2 3 4 5 1e300 \r\n", "the weight d of domain 1 is \"1e+300\""},
+        BadText{"NegativeWeight", "1.7 1 mem 1 2 3 4 5 -0.2 \r\n", "a weight lies in 0..1"},
+        BadText{"ParameterBeyondTheValueRules", "1.7 1 mem 1 2e16 3 4 5 0.5 \r\n", "parameter 2 of domain 1"},
         BadText{"HugeToken", "1.7 1 mem 1 2 " + std::string(100000, '7') + "x 4 5 6 \r\n",
                 "invalid numeric input \"7777777777777777777777777777777777777777\"..."}),
     [](const ::testing::TestParamInfo<BadText>& param_info) { return std::string(param_info.param.name); });

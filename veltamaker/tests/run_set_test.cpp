@@ -146,5 +146,26 @@ TEST_F(RunSetLoading, RefusesMoreThanTwoHundredRunFiles) {
   EXPECT_EQ(batch_.RunFileCount, -1);
 }
 
+// A run set saved with CR line ends read one record per file (20 points of
+// the bundled set instead of 400); the empty file a stopped run may leave
+// counted as a run.
+TEST_F(RunSetLoading, ReadsEveryRecordWhateverTheLineEndsAndSkipsEmptyFiles) {
+  std::vector<SolutionRecord> first, second;
+  for (int i = 0; i < 20; ++i) first.push_back(Mem(1.0f + 0.01f * static_cast<float>(i), 0.01 * i));
+  for (int i = 0; i < 20; ++i) second.push_back(Mem(2.0f + 0.01f * static_cast<float>(i), 0.02 * i + 0.005));
+  std::string cr = Lines(first);
+  for (std::size_t at = cr.find("\r\n"); at != std::string::npos; at = cr.find("\r\n", at)) cr.erase(at + 1, 1);
+  std::string lf = Lines(second);
+  for (std::size_t at = lf.find("\r\n"); at != std::string::npos; at = lf.find("\r\n", at)) lf.erase(at, 1);
+  folder_.Write("res001.pop", cr);
+  folder_.Write("res002.pop", "");
+  folder_.Write("res003.pop", lf);
+  LoadRunSet(batch_, names_, folder_.File("res001.pop"));
+  EXPECT_EQ(batch_.RecordCount(), 40);
+  EXPECT_EQ(batch_.RunFileCount, 2);
+  EXPECT_EQ(batch_.Record(40).RunIndex, 2);
+  EXPECT_EQ(names_.BestFileName, "bestF200_2.pop");
+}
+
 }  // namespace
 }  // namespace velta

@@ -215,45 +215,58 @@ TEST_F(WcRun, RefusesToStartWithoutAStarter) {
 
 TEST(WcEngine, IsLookedForBesideTheProgramAndOnThePathBeforeTheRememberedOne) {
   velta::testing::TempFolder folder("data");
-  const std::string project = folder.Path();
   const std::string remembered = folder.Write("elsewhere", "x");
   const std::filesystem::path program = std::filesystem::path(folder.Root()) / "bin";
   const std::filesystem::path on_path = std::filesystem::path(folder.Root()) / "path";
   std::filesystem::create_directories(program);
   std::filesystem::create_directories(on_path);
   const std::string path_env = "/nonexistent::" + on_path.string();
-  EXPECT_EQ(FindEngine(project, remembered, "", program.string(), path_env), remembered);
+  EXPECT_EQ(FindEngine(remembered, "", program.string(), path_env), remembered);
 
   const std::string listed = (on_path / kEngineFileName).string();
   common::WriteFileAtomically(listed, "#!/bin/sh\n");
-  EXPECT_EQ(FindEngine(project, remembered, "", program.string(), path_env), remembered)
+  EXPECT_EQ(FindEngine(remembered, "", program.string(), path_env), remembered)
       << "a file without execute permission is no engine";
   ::chmod(listed.c_str(), 0755);
-  EXPECT_EQ(FindEngine(project, remembered, "", program.string(), path_env), listed);
+  EXPECT_EQ(FindEngine(remembered, "", program.string(), path_env), listed);
 
   const std::string installed = (program / kEngineFileName).string();
   common::WriteFileAtomically(installed, "#!/bin/sh\n");
   ::chmod(installed.c_str(), 0755);
-  EXPECT_EQ(FindEngine(project, remembered, "", program.string(), path_env), installed);
-
-  const std::string beside = folder.Write(kEngineFileName, "x");
-  EXPECT_EQ(FindEngine(project, remembered, "", program.string(), path_env), beside);
+  EXPECT_EQ(FindEngine(remembered, "", program.string(), path_env), installed);
 }
 
-TEST(WcEngine, IsTakenFromTheUsersChoiceThenTheProjectFolderThenTheRememberedPath) {
+// A run set received from someone else may carry a program named korvelBBW
+// beside its reference project: it was started, since the project's folder
+// was searched first.
+TEST(WcEngine, IsNeverTakenFromTheDataFolderUnlessNamed) {
+  velta::testing::TempFolder folder("data");
+  const std::string planted = folder.Write(kEngineFileName, "#!/bin/sh\n");
+  ::chmod(planted.c_str(), 0755);
+  const std::string program = folder.Root() + "/no_program";
+  EXPECT_EQ(FindEngine("", "", program, ""), "");
+  // Nor through the current folder: an empty, "." or relative PATH entry.
+  const std::filesystem::path before = std::filesystem::current_path();
+  std::filesystem::current_path(folder.Path());
+  const std::string found = FindEngine("", "", program, ":.:" + std::string("./") + ":data");
+  std::filesystem::current_path(before);
+  EXPECT_EQ(found, "");
+  EXPECT_EQ(FindEngine("", planted, program, ""), planted) << "named by the user, it is started";
+}
+
+TEST(WcEngine, IsTakenFromTheUsersChoiceThenTheRememberedPath) {
   velta::testing::TempFolder folder("data");
   const std::string remembered = folder.Write("elsewhere", "x");
-  EXPECT_EQ(FindEngine(folder.Path(), remembered, ""), remembered);
-  const std::string beside = folder.Write(kEngineFileName, "x");
-  EXPECT_EQ(FindEngine(folder.Path(), remembered, ""), beside);
-  EXPECT_EQ(FindEngine(folder.Path(), remembered, remembered), remembered);
-  EXPECT_EQ(FindEngine(folder.Path(), remembered, folder.File("absent")), "");
+  EXPECT_EQ(FindEngine(remembered, ""), remembered);
+  const std::string chosen = folder.Write("chosen", "x");
+  EXPECT_EQ(FindEngine(remembered, chosen), chosen);
+  EXPECT_EQ(FindEngine(remembered, folder.File("absent")), "");
 
   const std::string ini = folder.Write("VeltaMaker.ini", "[FormVELTA]\r\nRGPlottingAvg=1\r\n");
-  RememberEnginePath(ini, beside);
+  RememberEnginePath(ini, chosen);
   const std::string text = common::ReadFileBytes(ini);
   EXPECT_NE(text.find("RGPlottingAvg=1"), std::string::npos);
-  EXPECT_NE(text.find("Default korvelBBW.exe path=" + beside), std::string::npos);
+  EXPECT_NE(text.find("Default korvelBBW.exe path=" + chosen), std::string::npos);
 }
 
 }  // namespace

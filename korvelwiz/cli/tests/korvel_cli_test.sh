@@ -36,6 +36,17 @@ if "$korvel" open "$work/example.mtp" --write "$work/never.mtp" 2> "$work/err.tx
 fi
 grep -q "trp1.spc" "$work/err.txt" || fail "message does not name the file"
 [ ! -e "$work/never.mtp" ] || fail "wrote a project after a failure"
+# Seeds that a conversion would wrap or saturate (all became
+# 18446744073709551615) are refused before anything runs.
+for seed in -1 18446744073709551616 1e23; do
+  for cmd in heo synth; do
+    status=0
+    "$korvel" $cmd "$work/example.mtp" --seed "$seed" > /dev/null 2> "$work/err.txt" || status=$?
+    [ "$status" -ne 0 ] || fail "korvel $cmd --seed $seed accepted"
+    grep -q "a seed is a whole number" "$work/err.txt" || fail "korvel $cmd --seed $seed: $(cat "$work/err.txt")"
+  done
+done
+"$korvel" synth "$work/example.mtp" --seed 4294967296 > /dev/null 2>&1 && fail "a 33-bit noise seed accepted"
 # korvel serve hands its arguments to korvel-serve beside korvel, where
 # that was built.
 if [ -x "$(dirname "$korvel")/korvel-serve" ]; then

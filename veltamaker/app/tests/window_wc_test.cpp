@@ -51,13 +51,15 @@ class WindowCorrection : public ::testing::Test, public velta::testing::WindowTe
   }
 
   std::string Memo() { return Find<QPlainTextEdit>("Memo1")->toPlainText().toStdString(); }
+  // Where the window looks for the engine beside the program.
+  std::string ProgramFolder() { return folder_.Root() + "/no_program"; }
 
   std::string project_;
   std::string run_file_;
 };
 
 TEST_F(WindowCorrection, StartsTheEngineWithoutWaitingAndRedrawsWithTheCorrectedWeights) {
-  Engine(project_);
+  Engine(ProgramFolder());
   Open();
   window_->Load(QString::fromStdString(run_file_));
   EXPECT_EQ(window_->weightCorrection().Phase, WcPhase::Waiting);
@@ -111,15 +113,19 @@ TEST_F(WindowCorrection, StartsTheEngineWithoutWaitingAndRedrawsWithTheCorrected
 }
 
 TEST_F(WindowCorrection, AsksForTheEngineWhenNoneIsFoundAndRemembersTheChoice) {
+  // One in the data folder is not started: it came with the data.
+  Engine(project_);
   Open();
   window_->Load(QString::fromStdString(run_file_));
   // Cancelled: the box of the missing engine, and the report is saved.
   ASSERT_EQ(asked_.size(), 1u);
-  EXPECT_EQ(asked_[0], "korvelBBW.exe");
+  EXPECT_EQ(asked_[0], "korvelBBW");
   ASSERT_FALSE(messages_.empty());
-  EXPECT_EQ(messages_.back().first, "korvelBBW.exe");
+  EXPECT_EQ(messages_.back().first, "korvelBBW");
   EXPECT_EQ(messages_.back().second.toStdString(), kEngineNotFound);
   EXPECT_TRUE(std::filesystem::exists(project_ + "/proj_POP/VELTAlog.txt"));
+  QTest::qWait(500);
+  EXPECT_FALSE(std::filesystem::exists(project_ + "/proj_wc1.mtp")) << "the engine of the data folder ran";
 
   answer_ = QString::fromStdString(Engine(project_ + "/elsewhere"));
   window_->Load(QString::fromStdString(run_file_));
@@ -132,7 +138,7 @@ TEST_F(WindowCorrection, AsksForTheEngineWhenNoneIsFoundAndRemembersTheChoice) {
 }
 
 TEST_F(WindowCorrection, ALoadWhileWaitingStopsTheCorrectionOfTheOldAnalysis) {
-  Engine(project_);
+  Engine(ProgramFolder());
   Open();
   window_->Load(QString::fromStdString(run_file_));
   ASSERT_EQ(window_->weightCorrection().Phase, WcPhase::Waiting);

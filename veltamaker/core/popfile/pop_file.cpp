@@ -1,6 +1,7 @@
 #include "popfile/pop_file.h"
 
 #include <charconv>
+#include <cstdio>
 #include <cmath>
 #include <filesystem>
 #include <limits>
@@ -64,7 +65,7 @@ class PopReader {
   // The separator after the last number, then three characters. Extra
   // blanks or tabs before the name are tolerated.
   std::string_view Name() {
-    if (pos_ < text_.size() && text_[pos_] != '\n') Advance();
+    if (pos_ < text_.size() && text_[pos_] != '\n' && text_[pos_] != '\r') Advance();
     while (pos_ < text_.size() && (text_[pos_] == ' ' || text_[pos_] == '\t')) Advance();
     const std::size_t start = pos_;
     while (pos_ < text_.size() && pos_ - start < 3 && text_[pos_] != '\r' && text_[pos_] != '\n')
@@ -81,9 +82,17 @@ class PopReader {
     return (c >= '0' && c <= '9') || c == '-' || c == '+' || c == '.';
   }
 
-  void SkipLine() {
-    while (pos_ < text_.size() && text_[pos_] != '\n') Advance();
-    if (pos_ < text_.size()) Advance();
+  // After a record: only blanks may follow on its line, then the line end
+  // (CR LF, LF or a lone CR), which is taken.
+  void EndRecordLine() {
+    while (pos_ < text_.size() && (text_[pos_] == ' ' || text_[pos_] == '\t')) Advance();
+    if (pos_ < text_.size() && text_[pos_] != '\r' && text_[pos_] != '\n') {
+      std::size_t end = pos_;
+      while (end < text_.size() && text_[end] != '\r' && text_[end] != '\n') ++end;
+      Fail("text after the record: " + common::QuotedExcerpt(text_.substr(pos_, end - pos_)));
+    }
+    if (pos_ < text_.size() && text_[pos_] == '\r') Advance();
+    if (pos_ < text_.size() && text_[pos_] == '\n') Advance();
   }
 
   [[noreturn]] void Fail(const std::string& what) const { throw VeltaError(AtLine(path_, line_, what)); }
@@ -94,8 +103,10 @@ class PopReader {
  private:
   static bool IsSeparator(char c) { return c == ' ' || c == '\t' || c == '\r' || c == '\n'; }
 
+  // A line ends at LF, at CR LF, or at a lone CR (files saved on old Macs).
   void Advance() {
-    if (text_[pos_] == '\n') ++line_;
+    if (text_[pos_] == '\n' || (text_[pos_] == '\r' && (pos_ + 1 >= text_.size() || text_[pos_ + 1] != '\n')))
+      ++line_;
     ++pos_;
   }
 
@@ -115,6 +126,16 @@ class PopReader {
   int line_ = 1;
   int record_line_ = 1;
 };
+
+// The bound of the project files' value rules: beyond it a double no longer
+// holds the digits of its fixed-point text.
+constexpr double kLargestParam = 1e15;
+
+std::string GeneralText(double value) {
+  char text[32];
+  std::snprintf(text, sizeof text, "%g", value);
+  return text;
+}
 
 std::string KnownNames() {
   std::string names;
@@ -155,11 +176,20 @@ SolutionRecord ReadRecord(PopReader& in, bool old_layout, int run_index) {
         if (j != 6) domain.Params[++stored] = value;
       }
     }
+    // Checked here, where the file and line are known: the analysis would
+    // otherwise fail on such a value far from its source.
+    for (int j = 1; j < n; ++j)
+      if (std::fabs(domain.Params[j]) > kLargestParam)
+        in.Fail("parameter " + std::to_string(j) + " of domain " + std::to_string(i) + " is " +
+                common::QuotedExcerpt(GeneralText(domain.Params[j])) + "; at most 1e15 in magnitude is read");
+    if (!(domain.Params[n] >= 0 && domain.Params[n] <= 1))
+      in.Fail("the weight d of domain " + std::to_string(i) + " is " +
+              common::QuotedExcerpt(GeneralText(domain.Params[n])) + "; a weight lies in 0..1");
   }
   // Every number is followed by a blank and the line by its end: a file
   // that stops right after the last digit may have lost more of it.
   if (in.AtEnd()) in.FailRecord("the file ends inside the record's last number");
-  in.SkipLine();
+  in.EndRecordLine();
   return record;
 }
 
@@ -211,7 +241,9 @@ void ReadPopulationText(RecordBatch& batch, const std::string& bytes, const std:
   const std::size_t records_before = batch.Records.size();
   PopReader in(bytes, path);
   try {
+    bool any_record = false;
     while (in.SkipSpace()) {
+      any_record = true;
       const int line = in.Line();
       in.MarkRecordStart();
       const SolutionRecord record = ReadRecord(in, old_layout, run_index);
@@ -223,6 +255,10 @@ void ReadPopulationText(RecordBatch& batch, const std::string& bytes, const std:
                                                 std::to_string(kMaxRecords) + " records"));
       batch.Records.push_back(record);
     }
+    // A file without a single record is no run: a run that was stopped
+    // before it wrote anything, say. Counting it would add a run with no
+    // solutions to the statistics and to the run count of the names.
+    if (!any_record) return;
   } catch (...) {
     batch.Records.resize(records_before);
     throw;

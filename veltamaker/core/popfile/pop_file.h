@@ -35,15 +35,19 @@ bool ProbeOldPopLayout(const std::string& bytes);
 // Appends the records of one population file to the batch as run file
 // RunFileCount + 1 and sets OldPopLayout. A record equal (SameRecordFull) to
 // the record before it, which may be the last of the previous file, is
-// dropped as a repeat. Lines without any number are skipped.
+// dropped as a repeat. Lines without any number are skipped; a file without
+// any record (empty, or blanks only) is no run and leaves the batch as it
+// was. A line ends at CR LF, LF or a lone CR.
 //
 // Throws VeltaError naming the file and the line for a token that is not a
 // finite number (a control byte inside it included), a fitness beyond
-// single precision, an unknown domain name, a domain count outside 1..5, a
-// record cut off by the end of the file (also right after its last digit),
-// or a batch that would pass 200 run files or 60000 records; VeltaError for
-// a file larger than kMaxPopFileBytes; common::FileError when the file
-// cannot be read. On any error the batch is left as it was before the call.
+// single precision, a parameter beyond 1e15 in magnitude, a weight d
+// outside 0..1, an unknown domain name, a domain count outside 1..5, text
+// after a record on its line, a record cut off by the end of the file (also
+// right after its last digit), or a batch that would pass 200 run files or
+// 60000 records; VeltaError for a file larger than kMaxPopFileBytes;
+// common::FileError when the file cannot be read. On any error the batch is
+// left as it was before the call.
 void ReadPopulationFile(RecordBatch& batch, const std::string& path);
 
 // The same on bytes already read (`path` only names the file in messages).

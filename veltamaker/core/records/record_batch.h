@@ -6,11 +6,12 @@
 #include <vector>
 
 #include "common/one_based.h"
+#include "common/run_files.h"
 #include "records/type_tables.h"
 
 namespace velta {
 
-inline constexpr int kMaxRunFiles = 200;
+inline constexpr int kMaxRunFiles = common::kMaxRunFiles;  // the optimizer writes no more
 inline constexpr int kMaxRecords = 60000;
 
 // One domain of a solution; only parameters 1..ParamCount(TypeCode) count.

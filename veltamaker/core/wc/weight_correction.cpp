@@ -42,20 +42,18 @@ void Fail(Session& session, WeightCorrection& wc, const std::string& why) {
 
 }  // namespace
 
-std::string FindEngine(const std::string& project_dir, const std::string& remembered, const std::string& chosen,
-                       const std::string& program_dir, const std::string& path_env) {
+std::string FindEngine(const std::string& remembered, const std::string& chosen, const std::string& program_dir,
+                       const std::string& path_env) {
   if (!chosen.empty()) return IsFile(chosen) ? chosen : std::string();
-  const std::string beside = JoinPath(project_dir, kEngineFileName);
-  if (IsFile(beside)) return beside;
   if (!program_dir.empty() && IsExecutable(JoinPath(program_dir, kEngineFileName)))
     return JoinPath(program_dir, kEngineFileName);
   for (std::size_t start = 0; start <= path_env.size();) {
     std::size_t end = path_env.find(':', start);
     if (end == std::string::npos) end = path_env.size();
     const std::string folder = path_env.substr(start, end - start);
-    // An empty PATH entry means the current folder, which is not searched
-    // here: the project folder already was.
-    if (!folder.empty() && IsExecutable(JoinPath(folder, kEngineFileName))) return JoinPath(folder, kEngineFileName);
+    // An empty or relative PATH entry ("", ".", "bin") leads into the
+    // current folder, which is often the data folder: not searched.
+    if (!folder.empty() && folder.front() == '/' && IsExecutable(JoinPath(folder, kEngineFileName))) return JoinPath(folder, kEngineFileName);
     start = end + 1;
   }
   if (IsFile(remembered)) return remembered;

@@ -15,11 +15,12 @@
 
 namespace velta {
 
-// The engine's file name in a project folder (korvelBBW.exe on Windows).
+// The engine's file name (korvelBBW.exe on Windows).
 inline constexpr const char* kEngineFileName = "korvelBBW";
 inline constexpr int kWcPollIntervalMs = 1000;
 inline constexpr const char* kEngineNotFound =
-    "korvelBBW.exe was not found. Make sure POP files folder, korvelbbw.exe and Spectrum Data file are in the same placce";
+    "korvelBBW was not found beside veltamaker, in a folder of PATH or at the remembered path. A korvelBBW in "
+    "the data folder is only started when it is named (--engine, or chosen in the window)";
 
 enum class WcPhase { Idle, Waiting, Finished, Failed };
 
@@ -47,12 +48,14 @@ struct WeightCorrection {
 };
 
 // The engine to use: `chosen` (named by the user) when given; otherwise
-// korvelBBW in the project folder, beside the program (`program_dir`), in
-// a folder of `path_env` (the PATH variable, folders separated by ':'),
-// and last the remembered path. Empty when none of them is an executable
-// file (the window then asks with its dialog).
-std::string FindEngine(const std::string& project_dir, const std::string& remembered, const std::string& chosen,
-                       const std::string& program_dir = {}, const std::string& path_env = {});
+// korvelBBW beside the program (`program_dir`), in a folder of `path_env`
+// (the PATH variable, folders separated by ':'), and last the remembered
+// path. Never from the data folders: a run set received from someone else
+// may carry a program of that name, and analysing it must not run it.
+// Empty when none of them is an executable file (the window then asks with
+// its dialog).
+std::string FindEngine(const std::string& remembered, const std::string& chosen, const std::string& program_dir = {},
+                       const std::string& path_env = {});
 
 // Writes the correction file and starts the engine on it. Returns false
 // (with a note) when the correction cannot start: no reference, no
