@@ -101,7 +101,7 @@ void DrawExperimentPage(QPainter& p, const PageUnits& u, const ExperimentPage& p
   p.save();
   Header(p, u, report::ExperimentTitle(page.J, page.when), page.mtp_file_name, true);
   TextAt(p, u.G, Round(2.2 * u.H), FromEightBit(report::FitnessLine(exp)));
-  ListLines(p, u, report::DomainLines(exp));
+  ListLines(p, u, report::DomainLines(exp, page.settings));
   SetFont(p, 9, false);
   const int R = report::BandHeight(u, Spectra(exp));
   QPolygon line;

@@ -22,6 +22,7 @@ struct ExperimentPage {
   const SimBuffers* buffers = nullptr;
   std::string mtp_file_name;
   report::PrintTime when;
+  const ProjectSettings* settings = nullptr;  // limits and grids, for the marks of values at a limit
 };
 
 // Pen widths of the curves: the experimental and domain curves are thin,

@@ -118,13 +118,13 @@ TEST(PageTexts, DomainListNumbersItsLinesAndLeavesAnEmptyLineAfterEachDomain) {
   ASSERT_EQ(lines.size(), 14u);
   EXPECT_EQ(lines[0].text, "Domain 1 of iso type");
   EXPECT_TRUE(lines[0].bold);
-  EXPECT_EQ(lines[1].text, "Lw = 1.23 (\xB1" "1) ");  // no unit: a trailing blank
+  EXPECT_EQ(lines[1].text, "Lw = 1.235 (\xB1" "12) ");  // no unit: a trailing blank
   EXPECT_EQ(lines[7].m, 9);                              // line 8 stays empty
   EXPECT_EQ(lines[7].text, "Domain 2 of iso type");
   // The weight switch of domain 1 shows the weight errors of both domains.
   EXPECT_NE(lines[6].text.find('\xB1'), std::string::npos);
   EXPECT_NE(lines[13].text.find('\xB1'), std::string::npos);
-  EXPECT_EQ(lines[8].text, "Lw = 1.23 ");  // decimals follow the error even when it is not shown
+  EXPECT_EQ(lines[8].text, "Lw = 1.235 ");  // no error shown: the parameter's own decimals
 }
 
 TEST(PageTexts, SettingsPageEndsAtLineFiftyNineAndKeepsItsBlankLines) {
