@@ -157,10 +157,10 @@ void RunErrors(const ErrorsOptions& o) {
                                            .error},
                         {"at_limit", std::string(LimitName(side))},
                         {"kept", ws->second_pass ? d.ErrorKept[p.row] : true}});
-      std::string line = fmt::format("  {:>2}  domain {} {:<4} {} {}", a, p.domain, std::string(info.name),
-                                     ValueAndError(d, p.row), info.unit);
+      std::string line = fmt::format("  {:>2}  domain {} {:<4} {}", a, p.domain, std::string(info.name),
+                                     ValueAndError(d, p.row));
+      if (!info.unit.empty()) line += fmt::format(" {}", info.unit);
       if (side != LimitSide::None) line += fmt::format(" {}", LimitMark(side));
-      while (!line.empty() && line.back() == ' ') line.pop_back();
       text += line + "\n";
       nlohmann::json row = nlohmann::json::array();
       for (int b = 1; b <= ws->np; ++b) row.push_back(Correlation(*ws, a, b));

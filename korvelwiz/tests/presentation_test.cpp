@@ -48,7 +48,7 @@ INSTANTIATE_TEST_SUITE_P(
                       ValueCase{"LargeErrorOnSixDecimals", kIso, 5, 1.0, 1.5, true, "1.0 (\xB1" "15)"},
                       ValueCase{"SmallValueLargerError", kIso, 2, 0.001, 0.025, true, "0.001 (\xB1" "25)"},
                       ValueCase{"ErrorRoundingUpADecade", kIso, 2, 1.23456, 0.0996, true, "1.23 (\xB1" "10)"},
-                      ValueCase{"BelowTheResolution", kIso, 2, 0.001, 0.0004, true, "0.001 (\xB1" "< 0.001)"},
+                      ValueCase{"BelowTheResolution", kIso, 2, 0.001, 0.0004, true, "0.001 (\xB1" "<1)"},
                       ValueCase{"Undetermined", kIso, 4, 1.05, 0.0, true, "1.0500 (\xB1" "?)"},
                       ValueCase{"NotSwitched", kIso, 2, 1.23456, 0.0123, false, "1.235"}),
     [](const ::testing::TestParamInfo<ValueCase>& c) { return std::string(c.param.name); });
@@ -94,6 +94,7 @@ TEST_P(TinyErrorTest, IsNeverPrintedAsZero) {
       if (t.shown == ErrorShown::BelowResolution) {
         EXPECT_EQ(t.error.substr(0, 2), "< ");
         EXPECT_LT(e, std::stod(t.error.substr(2)));
+        EXPECT_EQ(t.last_units, "<1");
       } else {
         EXPECT_EQ(t.shown, ErrorShown::Digits);
         EXPECT_NE(t.error.find_first_not_of("0."), std::string::npos) << t.error;

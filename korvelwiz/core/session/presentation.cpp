@@ -40,7 +40,8 @@ ValueErrorText ShowValueWithError(double value, double error, int decimals) {
   out.value = common::FormatFixed(value, 1, k);
   if (AllZero(err)) {
     out.shown = ErrorShown::BelowResolution;
-    out.error = out.last_units = "< " + common::FormatFixed(std::pow(10.0, -k), 1, k);
+    out.error = "< " + common::FormatFixed(std::pow(10.0, -k), 1, k);
+    out.last_units = "<1";
     return out;
   }
   out.error = err;

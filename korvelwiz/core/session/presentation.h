@@ -36,16 +36,16 @@ struct ValueErrorText {
   int decimals = 0;        // of the value
   std::string value;       // the value with `decimals` decimals
   std::string error;       // "0.012", "< 0.001" or "?"
-  std::string last_units;  // the error in units of the value's last decimal ("12"); else as `error`
+  std::string last_units;  // the error in units of the value's last decimal: "12", "<1" or "?"
 };
 ValueErrorText ShowValueWithError(double value, double error, int decimals);
 
 // The printout's text of palette row `row` of domain `domain` (row n is the
 // absolute weight, slot 0): the value by ShowValueWithError, followed when
 // RowShowsError by " (\xB1" and the error digits counted in units of the
-// value's last decimal, as in "0.12346 (\xB1" "23)", or " (\xB1< 0.001)"
-// below the printing resolution, or " (\xB1?)" when undetermined. The
-// plus-minus sign is the 8-bit byte 0xB1.
+// value's last decimal, as in "0.12346 (\xB1" "23)", or " (\xB1<1)" (less
+// than one unit of the last decimal) below the printing resolution, or
+// " (\xB1?)" when undetermined. The plus-minus sign is the 8-bit byte 0xB1.
 std::string FormatValueWithError(const Tspcmf& exp, int domain, int row);
 
 // A terminal's "value+-error" by ShowValueWithError ("1.235+-0.012",
