@@ -127,6 +127,18 @@ TEST(PageTexts, DomainListNumbersItsLinesAndLeavesAnEmptyLineAfterEachDomain) {
   EXPECT_EQ(lines[8].text, "Lw = 1.235 ");  // no error shown: the parameter's own decimals
 }
 
+TEST(PageTexts, AFittedValueAtItsLimitIsMarked) {
+  Tspcmf exp = TwoIsoDomains();
+  ProjectSettings s;
+  s.LimitMin[kIso][0] = 0.0;
+  s.LimitMax[kIso][0] = 1.23456;  // Lw of domain 1 (switched) sits on it
+  s.Grid[kIso][0] = 0.01;
+  const auto lines = DomainLines(exp, &s);
+  EXPECT_EQ(lines[1].text, "Lw = 1.235 (\xB1" "12) [at max]");  // no unit: the mark takes its blank
+  EXPECT_EQ(lines[8].text, "Lw = 1.235 ");                       // domain 2's Lw is fixed
+  EXPECT_EQ(DomainLines(exp)[1].text, "Lw = 1.235 (\xB1" "12) ");  // without limits, no mark
+}
+
 TEST(PageTexts, SettingsPageEndsAtLineFiftyNineAndKeepsItsBlankLines) {
   ProjectSettings s;
   s.Axx = 6.2;
