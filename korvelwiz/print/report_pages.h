@@ -39,9 +39,9 @@ void DrawSettingsPage(QPainter& p, const report::PageUnits& u, const ProjectSett
 // lines that would start below the page are left out.
 void DrawExperimentPage(QPainter& p, const report::PageUnits& u, const ExperimentPage& page);
 
-// Header in the regular style and per spectrum the conditions, every
-// domain's curve shifted by tenths of a band with its caption, and the
-// scale bar.
+// Header in the regular style and per spectrum its file name, the
+// conditions, every domain's curve shifted by tenths of a band with its
+// caption, and the scale bar.
 void DrawComponentPage(QPainter& p, const report::PageUnits& u, const ExperimentPage& page);
 
 }  // namespace korvel::print

@@ -193,6 +193,7 @@ TEST(ComponentPage, SpreadsTheDomainsByTenthsOfABandWithTheirCaptions) {
   EXPECT_FALSE(Dark(image, 12 * page.u.G, report::CurveY(page.u, R, 1, 0.0)));
   const QString text = PdfText([&](QPainter& p, const report::PageUnits& u) { DrawComponentPage(p, u, page.Data()); });
   EXPECT_TRUE(text.contains("Domain 2 of mem type"));
+  EXPECT_TRUE(text.contains("s1.dat")) << "the page names the spectra of its experiment";
 }
 
 }  // namespace
