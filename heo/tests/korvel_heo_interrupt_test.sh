@@ -46,7 +46,7 @@ count=$(ls "$work/proj_POP" | grep -c '^res[0-9][0-9][0-9]\.pop$')
 for f in "$work"/proj_POP/res*.pop; do
   [ "$(tail -c 2 "$f" | od -An -c | tr -d ' ')" = '\r\n' ] || fail "$f does not end with CR LF"
 done
-grep -q "^experiment 1: chi2" "$work/out.txt" || fail "no result line: $(cat "$work/out.txt")"
+grep -q "^experiment 1 (proj.dat): chi2" "$work/out.txt" || fail "no result line: $(cat "$work/out.txt")"
 
 # SIGTERM with --save: the best of the finished runs is saved and said so.
 rm -rf "$work/proj_POP"

@@ -56,7 +56,7 @@ fi
 for i in 1 2; do
   grep -q "Launching optimization - parameters for $i" "$work/serve.log" || fail "experiment $i not fetched"
   grep -q "delivered experiment $i" "$work/heo.log" || fail "experiment $i not delivered"
-  grep -q "experiment $i saved to" "$work/serve.log" || fail "experiment $i not taken over"
+  grep -q "experiment $i (.*) saved to" "$work/serve.log" || fail "experiment $i not taken over"
 done
 [ "$(grep -c "spectra for" "$work/serve.log")" -eq 8 ] || fail "four spectra messages per experiment"
 for n in 001 002 003 004; do

@@ -2,6 +2,7 @@
 
 #include "grouping_dialog.h"
 
+#include <stdexcept>
 #include <QApplication>
 #include <QCloseEvent>
 #include <QDir>
@@ -17,6 +18,7 @@
 #include <QUrl>
 
 #include <exception>
+#include <stdexcept>
 
 #include "fitting/local_optimization.h"
 #include "modifier_button.h"
@@ -178,9 +180,22 @@ void MainWindow::FillPalette() {
     const PaletteCells cells = exp ? PaletteRowCells(*exp, r) : PaletteCells{};
     paleta_->item(r, 0)->setText(cells.name);
     paleta_->item(r, 1)->setText(cells.value);
+    MarkNearLimit(r);
     PaintSwitchCell(r);
   }
   filling_palette_ = false;
+}
+
+void MainWindow::MarkNearLimit(int row) {
+  // A change of the cell's colour is a change of the item, which must not
+  // read as an edit.
+  const bool filling = filling_palette_;
+  filling_palette_ = true;
+  const QString note =
+      HasProject() ? PaletteLimitNote(session_->project.vreca.settings, Current(), row) : QString();
+  paleta_->item(row, 1)->setBackground(note.isEmpty() ? QBrush() : QBrush(kNearLimit));
+  paleta_->item(row, 1)->setToolTip(note);
+  filling_palette_ = filling;
 }
 
 void MainWindow::PaintSwitchCell(int row) {
@@ -366,8 +381,12 @@ void MainWindow::OnSaveCurrentSpectrum() {
   SetPanel(4, QStringLiteral("Saving current spectrum only!"));
   const std::string& mtp = session_->project.MtpFileName;
   try {
-    WriteResultFile(*session_, session_->project.CurrentExperiment,
-                    mtp.empty() ? session_->project.ProjectDir : FolderOfPath(mtp));
+    // Result files go into the project's results folder, which a project
+    // without a file has not got yet.
+    if (mtp.empty())
+      throw std::runtime_error("Save the project first: its result files go into the folder <project>_results "
+                               "beside it.");
+    WriteResultFile(*session_, session_->project.CurrentExperiment, ResultsFolder(mtp));
   } catch (const std::exception& e) {
     ShowError(Text(e));
   }
@@ -469,6 +488,7 @@ void MainWindow::OnSwitchDoubleClick(int row) {
     // of its own, as the project reader keeps it.
     ForceLastWeightSwitchOff(exp);
     SetModified(true);
+    MarkNearLimit(row);
   }
   PaintSwitchCell(row);
 }

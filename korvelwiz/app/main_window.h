@@ -41,6 +41,8 @@ inline constexpr int kRowHeight = 18;
 inline const QColor kSwitchOn(0, 128, 0);
 inline const QColor kSwitchOff(255, 0, 0);
 inline const QColor kButtonFace(240, 240, 240);
+// The value cell of a fitted parameter within one grid step of a limit.
+inline const QColor kNearLimit(255, 200, 120);
 inline const QString kNoMessages = QStringLiteral("No messages");
 
 inline const QString kWindowCaption = QStringLiteral("KORVEL-C Wizard, Version: 6.2");
@@ -94,6 +96,7 @@ class MainWindow : public QMainWindow {
   void ShowCurrent(int i);
   void RefreshTexts();
   void FillPalette();
+  void MarkNearLimit(int row);  // the value cell's mark of a fitted value at a limit
   void PaintSwitchCell(int row);
   void ShowSessionBuffers();
   void SetPanel(int panel, const QString& text);

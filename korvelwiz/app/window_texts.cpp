@@ -5,6 +5,7 @@
 #include <cmath>
 
 #include "project/weights.h"
+#include "session/presentation.h"
 #include "session/stepping.h"
 
 namespace korvel::app {
@@ -69,6 +70,25 @@ QString PaletteValueText(const Domain& d, int p) {
   const ParamInfo& info = Param(d.type, p - 1);
   QString text = WindowLocale().toString(d.Values[SlotOfRow(p, n)], 'f', info.decimals);
   if (p < n && !info.unit.empty()) text += QLatin1Char(' ') + QString::fromLatin1(info.unit.data(), static_cast<int>(info.unit.size()));
+  return text;
+}
+
+QString PaletteLimitNote(const ProjectSettings& settings, const Tspcmf& exp, int row) {
+  const PaletteRow at = MapPaletteRow(exp, row);
+  if (!at.IsParameter()) return {};
+  const LimitSide side = NearLimit(settings, exp, at.domain, at.param);
+  if (side == LimitSide::None) return {};
+  const Domain& d = exp.Domains[at.domain];
+  const ParamInfo& info = Param(d.type, at.param - 1);
+  const auto t = static_cast<std::size_t>(d.type);
+  const auto k = static_cast<std::size_t>(at.param - 1);
+  const double limit = side == LimitSide::Upper ? settings.LimitMax[t][k] : settings.LimitMin[t][k];
+  QString text = QString::fromLatin1(info.name.data(), static_cast<int>(info.name.size())) +
+                 QStringLiteral(" is within one grid step of its ") +
+                 (side == LimitSide::Upper ? QStringLiteral("upper") : QStringLiteral("lower")) +
+                 QStringLiteral(" limit ") + WindowLocale().toString(limit, 'f', info.decimals);
+  if (!info.unit.empty() && at.param < ParamCount(d.type))
+    text += QLatin1Char(' ') + QString::fromLatin1(info.unit.data(), static_cast<int>(info.unit.size()));
   return text;
 }
 

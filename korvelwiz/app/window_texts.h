@@ -38,6 +38,11 @@ struct PaletteCells {
 };
 PaletteCells PaletteRowCells(const Tspcmf& exp, int row);
 
+// The note of a palette row whose fitted value lies within one grid step of
+// a limit ("tc is within one grid step of its upper limit 10.000 ns"), shown
+// as the value cell's tool tip beside its mark colour; empty otherwise.
+QString PaletteLimitNote(const ProjectSettings& settings, const Tspcmf& exp, int row);
+
 // Text of palette parameter p of domain k: its slot in fixed point with
 // the parameter's decimals, a blank and the unit (the weight row: slot 0,
 // no unit).

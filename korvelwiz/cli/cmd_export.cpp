@@ -20,6 +20,7 @@ struct ExportOptions {
   int experiment = 0;  // 0: all
   std::string out;
   std::string format = "csv";
+  bool sort = false;
   bool no_sort = false;
 };
 
@@ -29,7 +30,7 @@ void ShowProgress(int done, int total, void*) {
 
 void RunExport(const ExportOptions& o) {
   auto session = MakeSession();
-  OpenProject(*session, o.project, !o.no_sort, ShowProgress);
+  OpenProject(*session, o.project, o.sort, ShowProgress);
   EndProgressLine();
   const int count = session->project.ExperimentCount;
   if (o.experiment != 0 && (o.experiment < 1 || o.experiment > count))
@@ -53,11 +54,11 @@ void AddExportCommand(CLI::App& app) {
       "Write the numbers behind the pictures of the fits: per spectrum the field (G and mT), the "
       "experiment, the simulation, the residual and each weighted component, with a header.");
   cmd->add_option("PROJECT", o->project, "the .mtp project file")->required()->check(CLI::ExistingFile);
-  cmd->add_option("--experiment", o->experiment, "export only experiment N (as numbered after opening)");
+  cmd->add_option("--experiment", o->experiment, "export only experiment N (N-th in the file; with --sort, N-th best)");
   cmd->add_option("--out", o->out, "the folder of the files")->required();
   cmd->add_option("--format", o->format, "csv (comma-separated, default) or txt (tab-separated)")
       ->check(CLI::IsMember({"csv", "txt"}));
-  cmd->add_flag("--no-sort", o->no_sort, "keep the experiments in file order");
+  AddOrderFlags(cmd, o->sort, o->no_sort);
   cmd->callback([o] { RunExport(*o); });
 }
 

@@ -25,9 +25,9 @@ void ShowOpenProgress(int done, int total, void*) {
   ProgressLine(fmt::format("opening: experiment {}/{}", done, total));
 }
 
-void ShowFitProgress(int experiment, int experiments, int steps, double best) {
+void ShowFitProgress(const std::string& name, int steps, double best) {
   if (steps % 5 != 0) return;
-  ProgressLine(fmt::format("fit: experiment {} of {}  step {}  chi2 {:.6g}", experiment, experiments, steps, best));
+  ProgressLine(fmt::format("fit: {}  step {}  chi2 {:.6g}", name, steps, best));
 }
 
 void ShowSaveProgress(SavePhase phase, int done, int total, void*) {
@@ -35,9 +35,9 @@ void ShowSaveProgress(SavePhase phase, int done, int total, void*) {
                            done, total));
 }
 
-std::unique_ptr<Session> Open(const std::string& path, bool no_sort) {
+std::unique_ptr<Session> Open(const std::string& path, bool sort) {
   auto session = MakeSession();
-  OpenProject(*session, path, !no_sort, ShowOpenProgress);
+  OpenProject(*session, path, sort, ShowOpenProgress);
   EndProgressLine();
   return session;
 }
@@ -61,6 +61,7 @@ struct FitOptions {
   std::string project;
   int experiment = 0;
   bool all = false;
+  bool sort = false;
   bool no_sort = false;
   std::string save;
   bool json = false;
@@ -68,13 +69,16 @@ struct FitOptions {
 };
 
 void RunFit(const FitOptions& o) {
-  auto session = Open(o.project, o.no_sort);
+  auto session = Open(o.project, o.sort);
   Project& project = session->project;
   const std::vector<int> chosen = Chosen(project, o.all ? 0 : o.experiment);
+  // Named before the threads start, which write the experiments back.
+  std::vector<std::string> names(static_cast<std::size_t>(project.ExperimentCount) + 1);
+  for (int i : chosen) names[static_cast<std::size_t>(i)] = ExperimentName(project.Experiment(i), i);
   CatchInterrupt();
   const std::vector<ExperimentFitOutcome> outcomes =
       FitExperiments(*session, chosen, 1, o.jobs, [&](int experiment, int steps, double best) {
-        ShowFitProgress(experiment, static_cast<int>(chosen.size()), steps, best);
+        ShowFitProgress(names[static_cast<std::size_t>(experiment)], steps, best);
         return !StopRequested();
       });
   EndProgressLine();
@@ -90,7 +94,7 @@ void RunFit(const FitOptions& o) {
     const Tspcmf& e = project.Experiment(chosen[c]);
     const ExperimentFitOutcome& out = outcomes[c];
     if (out.stopped && out.evaluations == 0) {
-      std::cout << fmt::format("experiment {}: not fitted (stopped before it began)\n", chosen[c]);
+      std::cout << fmt::format("{}: not fitted (stopped before it began)\n", ExperimentName(e, chosen[c]));
       continue;
     }
     // Saving shows every experiment afresh and aligns its spectra again; the
@@ -98,15 +102,15 @@ void RunFit(const FitOptions& o) {
     // spectrum by a point where that fits better.
     const std::string fitted = fmt::format("{:.4f}", out.fitness), saved = fmt::format("{:.4f}", e.Fitness);
     const std::string resaved = !o.save.empty() && saved != fitted ? ", " + saved + " as saved" : "";
-    std::cout << fmt::format("experiment {}: chi2 {:.4f} -> {}{} ({} steps, {} simulations{}), errors {}\n",
-                             chosen[c], out.start_fitness, fitted, resaved, out.steps, out.evaluations,
+    std::cout << fmt::format("{}: chi2 {:.4f} -> {}{} ({} steps, {} simulations{}), errors {}\n",
+                             ExperimentName(e, chosen[c]), out.start_fitness, fitted, resaved, out.steps, out.evaluations,
                              out.stopped ? ", stopped with its best point" : "",
                              e.ErrorsValid  ? "valid"
                              : out.stopped ? "not computed"
                                            : "not valid (Error calculation not successful)");
-    std::cout << DomainLines(e, true);
+    std::cout << DomainLines(project.vreca.settings, e, true);
   }
-  if (!o.save.empty()) std::cout << "saved " << o.save << "\n";
+  if (!o.save.empty()) std::cout << "saved " << o.save << ", result files in " << ResultsFolder(o.save) << "\n";
   if (StopRequested()) {
     std::cerr << "korvel fit: stopped; the fits kept their best points" << (o.save.empty() ? ", nothing saved" : "")
               << "\n";
@@ -118,12 +122,13 @@ void RunFit(const FitOptions& o) {
 struct ErrorsOptions {
   std::string project;
   int experiment = 0;
+  bool sort = false;
   bool no_sort = false;
   bool json = false;
 };
 
 void RunErrors(const ErrorsOptions& o) {
-  auto session = Open(o.project, o.no_sort);
+  auto session = Open(o.project, o.sort);
   Project& project = session->project;
   auto ws = MakeErrorWorkspace();
   nlohmann::json exps = nlohmann::json::array();
@@ -132,7 +137,7 @@ void RunErrors(const ErrorsOptions& o) {
     const Tspcmf& e = project.Experiment(i);
     nlohmann::json params = nlohmann::json::array();
     nlohmann::json corr = nlohmann::json::array();
-    std::string text = fmt::format("experiment {}: chi2 {:.4f}, inversion {}\n", i, e.Fitness,
+    std::string text = fmt::format("{}: chi2 {:.4f}, inversion {}\n", ExperimentName(e, i), e.Fitness,
                                    ok ? "succeeded" : "failed (errors from the grid steps)");
     for (int a = 1; a <= ws->np; ++a) {
       const ErrorParam& p = ws->param(a);
@@ -141,14 +146,22 @@ void RunErrors(const ErrorsOptions& o) {
       const ParamInfo& info = Param(d.type, p.row - 1);
       // The weight row is analysed as the conditional weight; its error is
       // reported for the absolute weight it gives.
+      const LimitSide side = NearLimit(project.vreca.settings, e, p.domain, p.row);
       params.push_back({{"domain", p.domain},
                         {"row", p.row},
                         {"name", std::string(info.name)},
                         {"value", d.Values[SlotOfRow(p.row, n)]},
                         {"error", d.Errors[p.row]},
+                        {"error_text", ShowValueWithError(d.Values[SlotOfRow(p.row, n)], d.Errors[p.row],
+                                                          info.decimals)
+                                           .error},
+                        {"at_limit", std::string(LimitName(side))},
                         {"kept", ws->second_pass ? d.ErrorKept[p.row] : true}});
-      text += fmt::format("  {:>2}  domain {} {:<4} {} {}\n", a, p.domain, std::string(info.name),
-                          ValueAndError(d, p.row), info.unit);
+      std::string line = fmt::format("  {:>2}  domain {} {:<4} {}", a, p.domain, std::string(info.name),
+                                     ValueAndError(d, p.row));
+      if (!info.unit.empty()) line += fmt::format(" {}", info.unit);
+      if (side != LimitSide::None) line += fmt::format(" {}", LimitMark(side));
+      text += line + "\n";
       nlohmann::json row = nlohmann::json::array();
       for (int b = 1; b <= ws->np; ++b) row.push_back(Correlation(*ws, a, b));
       corr.push_back(row);
@@ -166,6 +179,7 @@ void RunErrors(const ErrorsOptions& o) {
     }
     if (o.json) {
       exps.push_back({{"index", i},
+                      {"files", SpectrumFiles(e)},
                       {"fitness", e.Fitness},
                       {"errors_valid", ok},
                       {"second_pass", ws->second_pass},
@@ -182,18 +196,20 @@ void RunErrors(const ErrorsOptions& o) {
 struct SaveOptions {
   std::string project;
   std::string out;
+  bool sort = false;
   bool no_sort = false;
 };
 
 void RunSave(const SaveOptions& o) {
-  auto session = Open(o.project, o.no_sort);
+  auto session = Open(o.project, o.sort);
   if (!SaveProject(*session, o.out, {}, ShowSaveProgress)) throw std::runtime_error("nothing to save: no domain");
   EndProgressLine();
   const Project& project = session->project;
   int valid = 0;
   for (int i = 1; i <= project.ExperimentCount; ++i) valid += project.Experiment(i).ErrorsValid ? 1 : 0;
-  std::cout << fmt::format("saved {}: {} experiment{}, error calculation successful for {}\n", o.out,
-                           project.ExperimentCount, project.ExperimentCount == 1 ? "" : "s", valid);
+  std::cout << fmt::format("saved {}: {} experiment{}, error calculation successful for {}; result files in {}\n",
+                           o.out, project.ExperimentCount, project.ExperimentCount == 1 ? "" : "s", valid,
+                           ResultsFolder(o.out));
 }
 
 }  // namespace
@@ -206,11 +222,13 @@ void AddFitCommands(CLI::App& app) {
         "Open a project, fit the switched-on parameters of the chosen experiments with the local "
         "optimization (downhill simplex), run the error analysis and print the parameters with errors.");
     cmd->add_option("PROJECT", o->project, "the .mtp project file")->required()->check(CLI::ExistingFile);
-    auto* one = cmd->add_option("--experiment", o->experiment, "fit only experiment N (as numbered after opening)");
+    auto* one = cmd->add_option("--experiment", o->experiment,
+                                "fit only experiment N (N-th in the file; with --sort, N-th best)");
     cmd->add_flag("--all", o->all, "fit every experiment (the default)")->excludes(one);
-    cmd->add_flag("--no-sort", o->no_sort, "keep the experiments in file order");
+    AddOrderFlags(cmd, o->sort, o->no_sort);
     cmd->add_option("--save", o->save,
-                    "save as the wizard does: error analysis, the .mtp file and the result files beside it");
+                    "save as the wizard does: error analysis, the .mtp file, and the result files in the folder "
+                    "<project>_results beside it");
     cmd->add_flag("--json", o->json, "print the JSON of korvel open with errors instead of the text");
     cmd->add_option("--jobs", o->jobs, "fit on N threads (default: the number of cores); the result is the same")
         ->check(CLI::Range(1, 256));
@@ -221,8 +239,9 @@ void AddFitCommands(CLI::App& app) {
     CLI::App* cmd = app.add_subcommand(
         "errors", "Open a project and run the error analysis alone: errors, correlations, inversion result.");
     cmd->add_option("PROJECT", o->project, "the .mtp project file")->required()->check(CLI::ExistingFile);
-    cmd->add_option("--experiment", o->experiment, "analyse only experiment N (default: all)");
-    cmd->add_flag("--no-sort", o->no_sort, "keep the experiments in file order");
+    cmd->add_option("--experiment", o->experiment,
+                    "analyse only experiment N (N-th in the file; with --sort, N-th best; default: all)");
+    AddOrderFlags(cmd, o->sort, o->no_sort);
     cmd->add_flag("--json", o->json, "print one JSON object instead of the text");
     cmd->callback([o] { RunErrors(*o); });
   }
@@ -231,10 +250,10 @@ void AddFitCommands(CLI::App& app) {
     CLI::App* cmd = app.add_subcommand(
         "save",
         "Open a project and save it as the wizard does: error analysis of every experiment, the .mtp "
-        "file, then the result files of all experiments beside it.");
+        "file, then the result files of all experiments in the folder <OUT>_results beside it.");
     cmd->add_option("PROJECT", o->project, "the .mtp project file")->required()->check(CLI::ExistingFile);
     cmd->add_option("OUT", o->out, "the .mtp file to write")->required();
-    cmd->add_flag("--no-sort", o->no_sort, "keep the experiments in file order");
+    AddOrderFlags(cmd, o->sort, o->no_sort);
     cmd->callback([o] { RunSave(*o); });
   }
 }

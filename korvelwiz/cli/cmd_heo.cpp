@@ -19,6 +19,7 @@
 #include "interrupt.h"
 #include "project_json.h"
 #include "save_lock.h"
+#include "session/presentation.h"
 #include "session/save.h"
 #include "session/session.h"
 
@@ -35,6 +36,7 @@ struct HeoOptions {
   unsigned long long seed = 1;
   std::string save;
   bool json = false;
+  bool sort = false;
   bool no_sort = false;
   std::string polarity = "default", tc_d = "default", w_d = "default";
 };
@@ -71,7 +73,7 @@ void RunHeoCommand(const HeoOptions& o) {
   std::optional<heo::SaveLock> save_lock;
   if (!o.save.empty()) save_lock.emplace(o.save);
   auto session = MakeSession();
-  OpenProject(*session, o.project, !o.no_sort, ShowOpenProgress);
+  OpenProject(*session, o.project, o.sort, ShowOpenProgress);
   EndProgressLine();
   Project& project = session->project;
   std::vector<int> chosen;
@@ -86,7 +88,11 @@ void RunHeoCommand(const HeoOptions& o) {
   const heo::HeoSettings settings = heo::SettingsFromProject(
       project.vreca.settings, o.generations, {Choice(o.polarity), Choice(o.tc_d), Choice(o.w_d)});
   std::vector<float> start;
-  for (int i : chosen) start.push_back(project.Experiment(i).Fitness);
+  std::vector<std::string> names(static_cast<std::size_t>(project.ExperimentCount) + 1);
+  for (int i : chosen) {
+    start.push_back(project.Experiment(i).Fitness);
+    names[static_cast<std::size_t>(i)] = ExperimentName(project.Experiment(i), i);
+  }
   const std::vector<heo::HeoTask> tasks = heo::TasksFromProject(project, chosen, settings);
 
   CatchInterrupt();
@@ -96,8 +102,9 @@ void RunHeoCommand(const HeoOptions& o) {
         const auto now = std::chrono::steady_clock::now();
         if (now - last >= std::chrono::milliseconds(200)) {
           last = now;
-          ProgressLine(fmt::format("heo: experiment {}  run {}/{}  generation {}/{}  best chi2 {:.4f}", experiment,
-                                   run, o.runs, generation, settings.generations, best));
+          ProgressLine(fmt::format("heo: {}  run {}/{}  generation {}/{}  best chi2 {:.4f}",
+                                   names[static_cast<std::size_t>(experiment)], run, o.runs, generation,
+                                   settings.generations, best));
         }
         return !StopRequested();
       });
@@ -123,6 +130,7 @@ void RunHeoCommand(const HeoOptions& o) {
     nlohmann::json runs = nlohmann::json::array();
     for (std::size_t t = 0; t < tasks.size(); ++t)
       runs.push_back({{"experiment", chosen[t]},
+                      {"files", SpectrumFiles(project.Experiment(chosen[t]))},
                       {"start_fitness", start[t]},
                       {"fitness", fitted[t]},
                       {"runs", outcomes[t].runs_done},
@@ -137,11 +145,12 @@ void RunHeoCommand(const HeoOptions& o) {
   } else {
     for (std::size_t t = 0; t < tasks.size(); ++t) {
       const heo::TaskOutcome& out = outcomes[t];
-      std::cout << fmt::format("experiment {}: chi2 {:.4f} -> {:.4f} ({} runs, {} simulations), run files in {}\n",
-                               chosen[t], start[t], fitted[t], out.runs_done, out.evaluations, tasks[t].folder);
-      std::cout << DomainLines(project.Experiment(chosen[t]), false);
+      std::cout << fmt::format("{}: chi2 {:.4f} -> {:.4f} ({} runs, {} simulations), run files in {}\n",
+                               names[static_cast<std::size_t>(chosen[t])], start[t], fitted[t], out.runs_done,
+                               out.evaluations, tasks[t].folder);
+      std::cout << DomainLines(project.vreca.settings, project.Experiment(chosen[t]), false);
     }
-    if (save) std::cout << "saved " << o.save << "\n";
+    if (save) std::cout << "saved " << o.save << ", result files in " << ResultsFolder(o.save) << "\n";
   }
   if (stopped) {
     std::string what = "korvel heo: stopped; finished runs kept their files";
@@ -165,7 +174,8 @@ void AddHeoCommand(CLI::App& app) {
       "resNNN.pop into the _POP folder of the experiment's first spectrum, and the best solution goes "
       "back into the project.");
   cmd->add_option("PROJECT", o->project, "the .mtp project file")->required()->check(CLI::ExistingFile);
-  auto* one = cmd->add_option("--experiment", o->experiment, "optimize only experiment N (as numbered after opening)");
+  auto* one = cmd->add_option("--experiment", o->experiment,
+                              "optimize only experiment N (N-th in the file; with --sort, N-th best)");
   cmd->add_flag("--all", o->all, "optimize every experiment (the default)")->excludes(one);
   cmd->add_option("--runs", o->runs,
                   "independent runs per experiment; each writes a run file, at most 200 in a _POP folder")
@@ -180,9 +190,10 @@ void AddHeoCommand(CLI::App& app) {
       ->check(SeedText(std::numeric_limits<std::uint64_t>::max()))
       ->capture_default_str();
   cmd->add_option("--save", o->save,
-                  "save as the wizard does: error analysis, the .mtp file and the result files beside it");
+                  "save as the wizard does: error analysis, the .mtp file, and the result files in the folder "
+                  "<project>_results beside it");
   cmd->add_flag("--json", o->json, "print the JSON of korvel open with an \"heo\" object instead of the text");
-  cmd->add_flag("--no-sort", o->no_sort, "keep the experiments in file order");
+  AddOrderFlags(cmd, o->sort, o->no_sort);
   const auto choice = CLI::IsMember({"default", "project", "on", "off"});
   cmd->add_option("--polarity", o->polarity, "polarity sorter: default, project (the project's switch), on or off")
       ->check(choice);

@@ -162,7 +162,7 @@ void RunNew(const NewOptions& o) {
   if (o.no_open) return;
 
   auto opened = MakeSession();
-  OpenProject(*opened, out, true, ShowProgress);
+  OpenProject(*opened, out, false, ShowProgress);
   EndProgressLine();
   std::cout << ProjectTable(opened->project);
 }

@@ -1,6 +1,6 @@
 // korvel open: read a project, show every experiment once (load, align,
-// simulate), sort by fitness, print the table or JSON, and optionally write
-// the result files and the project.
+// simulate), sort by fitness when asked, print the table or JSON, and
+// optionally write the result files and the project.
 #include <fmt/format.h>
 
 #include <filesystem>
@@ -17,6 +17,7 @@ namespace {
 
 struct OpenOptions {
   std::string project;
+  bool sort = false;
   bool no_sort = false;
   std::string results;
   bool json = false;
@@ -29,7 +30,7 @@ void ShowProgress(int done, int total, void*) {
 
 void RunOpen(const OpenOptions& o) {
   auto session = MakeSession();
-  OpenProject(*session, o.project, !o.no_sort, ShowProgress);
+  OpenProject(*session, o.project, o.sort, ShowProgress);
   EndProgressLine();
   Project& project = session->project;
   for (const std::string& w : CheckProjectFile(o.project, project.vreca.settings))
@@ -58,9 +59,9 @@ void AddOpenCommand(CLI::App& app) {
   CLI::App* cmd = app.add_subcommand(
       "open",
       "Open a project as the wizard does: read it, load, align and simulate every experiment, "
-      "sort by fitness and print the experiments.");
+      "and print the experiments in the order of the file (--sort: by fitness).");
   cmd->add_option("PROJECT", o->project, "the .mtp project file")->required()->check(CLI::ExistingFile);
-  cmd->add_flag("--no-sort", o->no_sort, "keep the experiments in file order");
+  AddOrderFlags(cmd, o->sort, o->no_sort);
   cmd->add_option("--results", o->results,
                   "write each experiment's result file (simulated spectra) into this folder");
   cmd->add_flag("--json", o->json, "print one JSON object instead of the table");

@@ -16,6 +16,7 @@
 #include "heo_run.h"
 #include "engine/simulate.h"
 #include "project/mtp_reader.h"
+#include "session/presentation.h"
 #include "spectra/spectrum_writer.h"
 
 namespace korvel::cli {
@@ -84,8 +85,8 @@ void RunSynth(const SynthOptions& o) {
       double M = 0;
       for (int l = 1; l <= kPoints; ++l) M = std::fmax(M, std::fabs(sim[l]));
       if (!(M > 0))
-        throw std::runtime_error(fmt::format("{}: experiment {} cannot be simulated with its values",
-                                             o.project, i));
+        throw std::runtime_error(fmt::format("{}: {} cannot be simulated with its values", o.project,
+                                             ExperimentName(w.exp, i)));
       Gaussian noise(NameSeed(sp.FileName, o.seed));
       std::vector<double> values(kPoints), field(kPoints);
       for (int l = 1; l <= kPoints; ++l) {

@@ -34,18 +34,26 @@ nlohmann::json ProjectJson(const Project& project, bool with_errors) {
       const int n = ParamCount(d.type);
       nlohmann::json values = nlohmann::json::array();
       for (int p = 1; p <= n - 1; ++p) values.push_back(d.Values[p]);
+      nlohmann::json at_limit = nlohmann::json::array();
+      for (int p = 1; p <= n; ++p) at_limit.push_back(std::string(LimitName(NearLimit(project.vreca.settings, e, k, p))));
       nlohmann::json dom = {{"type", std::string(TypeKeyword(d.type))},
                             {"group_code", d.GroupCode},
                             {"weight", d.Values[0]},
-                            {"values", values}};
+                            {"values", values},
+                            {"at_limit", at_limit}};
       if (with_errors) {
-        nlohmann::json errors = nlohmann::json::array();
-        for (int p = 1; p <= n; ++p) errors.push_back(d.Errors[p]);
+        nlohmann::json errors = nlohmann::json::array(), texts = nlohmann::json::array();
+        for (int p = 1; p <= n; ++p) {
+          errors.push_back(d.Errors[p]);
+          texts.push_back(ShowValueWithError(d.Values[SlotOfRow(p, n)], d.Errors[p], Param(d.type, p - 1).decimals).error);
+        }
         dom["errors"] = errors;
+        dom["error_texts"] = texts;
       }
       domains.push_back(dom);
     }
     nlohmann::json ej = {{"index", i},
+                         {"files", SpectrumFiles(e)},
                          {"group", e.GroupNumber},
                          {"fitness", e.Fitness},
                          {"fitness_type", e.FitnessType},
@@ -58,8 +66,8 @@ nlohmann::json ProjectJson(const Project& project, bool with_errors) {
 }
 
 std::string ProjectTable(const Project& project) {
-  std::string out = fmt::format("{:>4}  {:>5}  {:>4}  {:>12}  {:<16}  {}\n", "exp", "group", "type",
-                                "fitness", "S/N", "domains (type weight)");
+  std::string out = fmt::format("{:>4}  {:>5}  {:>4}  {:>12}  {:<16}  {:<28}  {}\n", "exp", "group", "type",
+                                "fitness", "S/N", "domains (type weight)", "spectra");
   for (int i = 1; i <= project.ExperimentCount; ++i) {
     const Tspcmf& e = project.Experiment(i);
     std::string sn;
@@ -73,8 +81,8 @@ std::string ProjectTable(const Project& project) {
       if (k > 1) doms += "  ";
       doms += fmt::format("{} {:.3f}", TypeKeyword(d.type), d.Values[0]);
     }
-    out += fmt::format("{:>4}  {:>5}  {:>4}  {:>12.4f}  {:<16}  {}\n", i, e.GroupNumber, e.FitnessType,
-                       e.Fitness, sn, doms);
+    out += fmt::format("{:>4}  {:>5}  {:>4}  {:>12.4f}  {:<16}  {:<28}  {}\n", i, e.GroupNumber, e.FitnessType,
+                       e.Fitness, sn, doms, SpectrumFiles(e));
   }
   return out;
 }
@@ -90,7 +98,13 @@ std::string ValueAndError(const Domain& d, int row) {
                             Param(d.type, row - 1).decimals);
 }
 
-std::string DomainLines(const Tspcmf& e, bool with_errors) {
+void AddOrderFlags(CLI::App* cmd, bool& sort, bool& no_sort) {
+  auto* s = cmd->add_flag("--sort", sort,
+                          "number the experiments by fitness, best first, as the window does (default: file order)");
+  cmd->add_flag("--no-sort", no_sort, "keep the experiments in file order (the default)")->excludes(s);
+}
+
+std::string DomainLines(const ProjectSettings& settings, const Tspcmf& e, bool with_errors) {
   std::string out;
   for (int k = 1; k <= e.DomainCount; ++k) {
     const Domain& d = e.Domains[k];
@@ -102,6 +116,8 @@ std::string DomainLines(const Tspcmf& e, bool with_errors) {
           with_errors && (d.Switches[p] || (p == n && e.DomainCount > 1 && RowShowsError(e, k, p)));
       out += fmt::format(" {}={}", info.name, with_error ? ValueAndError(d, p) : Value(d, p));
       if (!info.unit.empty()) out += fmt::format(" {}", info.unit);
+      const std::string_view mark = LimitMark(NearLimit(settings, e, k, p));
+      if (!mark.empty()) out += fmt::format(" {}", mark);
     }
     out += "\n";
   }

@@ -1,5 +1,6 @@
 #pragma once
 // Machine-readable and human-readable views of an opened project.
+#include <CLI/CLI.hpp>
 #include <nlohmann/json.hpp>
 #include <string>
 
@@ -7,15 +8,23 @@
 
 namespace korvel::cli {
 
-// {"experiments":[{"index","group","fitness","fitness_type","spectra":[...],
-// "domains":[{"type","group_code","weight","values":[slot 1..n-1]}]}]}.
-// With `with_errors`, each domain carries "errors" (palette rows 1..n) and
-// each experiment "errors_valid".
+// {"experiments":[{"index","files","group","fitness","fitness_type",
+// "spectra":[...], "domains":[{"type","group_code","weight",
+// "values":[slot 1..n-1], "at_limit":[row 1..n]}]}]}. "files" lists the
+// experiment's spectral files; "at_limit" holds, per palette row, "lower"
+// or "upper" for a fitted value within one grid step of that limit, else
+// "". With `with_errors`, each domain carries "errors" (palette rows 1..n,
+// as computed) and "error_texts" (as the text shows them: "0.012",
+// "< 0.001", "?"), and each experiment "errors_valid".
 nlohmann::json ProjectJson(const Project& project, bool with_errors = false);
 
 // The table of experiments: group, fitness type, fitness, S/N per spectrum,
-// domains with type and absolute weight.
+// domains with type and absolute weight, and the spectral files.
 std::string ProjectTable(const Project& project);
+
+// The CLI flags of the experiments' order: file order unless --sort; the
+// old --no-sort is still accepted and changes nothing.
+void AddOrderFlags(CLI::App* cmd, bool& sort, bool& no_sort);
 
 
 // Prints "\r<text>" on standard error when it is a terminal.
@@ -26,8 +35,9 @@ std::string ValueAndError(const Domain& d, int row);
 
 // One line per domain: every parameter with its value and unit; with
 // `with_errors`, the switched ones (and the weights of an experiment with a
-// free weight) with "+-" and their error.
-std::string DomainLines(const Tspcmf& e, bool with_errors);
+// free weight) with "+-" and their error. A fitted value within one grid
+// step of a limit is followed by "[at min]" or "[at max]".
+std::string DomainLines(const ProjectSettings& settings, const Tspcmf& e, bool with_errors);
 
 void ProgressLine(const std::string& text);
 void EndProgressLine();

@@ -20,6 +20,7 @@
 #include "fit_picture.h"
 #include "fitting/error_analysis.h"
 #include "printout.h"
+#include "session/presentation.h"
 #include "session/session.h"
 #include "session/result_file_guard.h"
 #include "session/spectrum_export.h"
@@ -35,6 +36,7 @@ struct Options {
   int experiment = 0;  // 0: all
   bool settings = false;
   bool components = false;
+  bool sort = false;
   bool no_sort = false;
   std::string out_dir;
   std::string format = "svg";
@@ -49,11 +51,18 @@ struct Options {
 
 std::unique_ptr<Session> Open(const Options& o) {
   auto session = MakeSession();
-  OpenProject(*session, o.project, !o.no_sort);
+  OpenProject(*session, o.project, o.sort);
   if (o.experiment != 0 && (o.experiment < 1 || o.experiment > session->project.ExperimentCount))
     throw std::runtime_error("--experiment " + std::to_string(o.experiment) + " is outside 1.." +
                              std::to_string(session->project.ExperimentCount) + " of " + o.project);
   return session;
+}
+
+// File order unless --sort; the old --no-sort is still accepted.
+void AddOrderFlags(CLI::App* cmd, Options& o) {
+  auto* sort = cmd->add_flag("--sort", o.sort,
+                             "number the experiments by fitness, best first, as the window does (default: file order)");
+  cmd->add_flag("--no-sort", o.no_sort, "keep the experiments in file order (the default)")->excludes(sort);
 }
 
 // The PDF is written beside the target and renamed over it once complete.
@@ -80,8 +89,9 @@ void Print(const Options& o) {
   }
   if (pages == 0) {
     std::filesystem::remove(part);
-    throw std::runtime_error("nothing to print: experiment " + std::to_string(o.experiment == 0 ? 1 : o.experiment) +
-                             " of " + o.project + " has no domain");
+    const int J = o.experiment == 0 ? 1 : o.experiment;
+    throw std::runtime_error("nothing to print: " + ExperimentName(session->project.Experiment(J), J) + " of " +
+                             o.project + " has no domain");
   }
   std::filesystem::rename(part, out);
   std::printf("%s: %d pages\n", o.pdf.c_str(), pages);
@@ -167,10 +177,10 @@ int main(int argc, char** argv) {
   auto* print = app.add_subcommand("print", "Print the report of a project into a PDF file");
   print->add_option("PROJECT.mtp", o.project, "the project")->required()->check(CLI::ExistingFile);
   print->add_option("--pdf", o.pdf, "the PDF file to write")->required();
-  print->add_option("--experiment", o.experiment, "print only experiment N (as numbered after opening)");
+  print->add_option("--experiment", o.experiment, "print only experiment N (N-th in the file; with --sort, N-th best)");
   print->add_flag("--settings", o.settings, "print the settings page first");
   print->add_flag("--components", o.components, "print a page of the domains after each experiment");
-  print->add_flag("--no-sort", o.no_sort, "keep the experiments in file order");
+  AddOrderFlags(print, o);
   print->callback([&] { Print(o); });
   auto* plot = app.add_subcommand("plot", "Draw a picture of each experiment's fit, named like its result file");
   plot->add_option("PROJECT.mtp", o.project, "the project")->required()->check(CLI::ExistingFile);
@@ -185,8 +195,8 @@ int main(int argc, char** argv) {
   plot->add_option("--size", o.size, "85mm (default, one journal column), 170mm (two) or WIDTHxHEIGHT in mm");
   plot->add_option("--dpi", o.dpi, "dots per inch of png pictures (default 600)")->check(CLI::Range(30, 2400));
   plot->add_flag("--data", o.data, "write the numbers of each spectrum beside its picture (as korvel export)");
-  plot->add_option("--experiment", o.experiment, "draw only experiment N (as numbered after opening)");
-  plot->add_flag("--no-sort", o.no_sort, "keep the experiments in file order");
+  plot->add_option("--experiment", o.experiment, "draw only experiment N (N-th in the file; with --sort, N-th best)");
+  AddOrderFlags(plot, o);
   plot->callback([&] { Plot(o); });
   try {
     std::vector<char*> kept;

@@ -50,7 +50,7 @@ int PrintReport(QPagedPaintDevice& device, Session& session, const report::Print
       // analysis' fallback from the grid steps.
       ErrorAnalysis(work, *session.buffers, *ws);
     }
-    const ExperimentPage data{page.experiment, &work.exp, session.buffers.get(), project.MtpFileName, when};
+    const ExperimentPage data{page.experiment, &work.exp, session.buffers.get(), project.MtpFileName, when, &settings};
     if (page.kind == report::PageKind::kExperiment) DrawExperimentPage(painter, u, data);
     else DrawComponentPage(painter, u, data);
   }

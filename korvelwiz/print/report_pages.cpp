@@ -143,7 +143,7 @@ void DrawExperimentPage(QPainter& p, const PageUnits& u, const ExperimentPage& p
   p.save();
   Header(p, u, report::ExperimentTitle(page.J, page.when), page.mtp_file_name, true);
   TextAt(p, u.G, Round(2.2 * u.H), FromEightBit(report::FitnessLine(exp)));
-  ListLines(p, u, report::DomainLines(exp));
+  ListLines(p, u, report::DomainLines(exp, page.settings));
   SetFont(p, 9, false);
   const int R = report::BandHeight(u, Spectra(exp));
   QPolygon line;
@@ -186,6 +186,9 @@ void DrawComponentPage(QPainter& p, const PageUnits& u, const ExperimentPage& pa
   const int N = std::clamp<int>(exp.DomainCount, 0, kMaxDomains);
   QPolygon line;
   for (int W = 1; W <= Spectra(exp); ++W) {
+    // The header names the experiment by number only; its spectra are named
+    // where they are drawn, as on the experiment page.
+    TextAt(p, 5 * u.G, Round(2.6 * u.H + (W - 1) * R), FromFileName(exp.Spectra[W].FileName));
     TextAt(p, 5 * u.G, 3 * u.H + (W - 1) * R, FromEightBit(report::ConditionsText(exp.Spectra[W])));
     SetPenWidth(p, kThinPen);
     for (int S = 1; S <= N; ++S) {

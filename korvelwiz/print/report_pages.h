@@ -22,6 +22,7 @@ struct ExperimentPage {
   const SimBuffers* buffers = nullptr;
   std::string mtp_file_name;
   report::PrintTime when;
+  const ProjectSettings* settings = nullptr;  // limits and grids, for the marks of values at a limit
 };
 
 // Pen widths of the curves: the experimental and domain curves are thin,
@@ -40,9 +41,9 @@ void DrawSettingsPage(QPainter& p, const report::PageUnits& u, const ProjectSett
 // are left out.
 void DrawExperimentPage(QPainter& p, const report::PageUnits& u, const ExperimentPage& page);
 
-// Header in the regular style and per spectrum the conditions, every
-// domain's curve shifted by tenths of a band with its caption, and the
-// scale bar.
+// Header in the regular style and per spectrum its file name, the
+// conditions, every domain's curve shifted by tenths of a band with its
+// caption, and the scale bar.
 void DrawComponentPage(QPainter& p, const report::PageUnits& u, const ExperimentPage& page);
 
 }  // namespace korvel::print

@@ -94,7 +94,7 @@ std::string DomainCaption(const Tspcmf& exp, int S) {
   return "Domain " + std::to_string(S) + " of " + std::string(TypeKeyword(exp.Domains[S].type)) + " type";
 }
 
-std::vector<ListLine> DomainLines(const Tspcmf& exp) {
+std::vector<ListLine> DomainLines(const Tspcmf& exp, const ProjectSettings* settings) {
   std::vector<ListLine> lines;
   int m = 0;
   for (int S = 1; S <= std::min<int>(exp.DomainCount, kMaxDomains); ++S) {
@@ -103,8 +103,10 @@ std::vector<ListLine> DomainLines(const Tspcmf& exp) {
     const int n = ParamCount(t);
     for (int a = 1; a <= n; ++a) {
       const ParamInfo& p = Param(t, a - 1);
-      lines.push_back({++m, std::string(p.name) + " = " + FormatValueWithError(exp, S, a) + " " + std::string(p.unit),
-                       false});
+      std::string text = std::string(p.name) + " = " + FormatValueWithError(exp, S, a) + " " + std::string(p.unit);
+      const std::string_view mark = settings ? LimitMark(NearLimit(*settings, exp, S, a)) : std::string_view();
+      if (!mark.empty()) text += (p.unit.empty() ? "" : " ") + std::string(mark);
+      lines.push_back({++m, std::move(text), false});
     }
     ++m;
   }

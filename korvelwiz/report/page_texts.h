@@ -39,8 +39,9 @@ std::vector<ListLine> SettingsLines(const ProjectSettings& s);
 // The domain list of an experiment page, from line 1: per domain a bold
 // "Domain S of TYPE type", one line per palette row with its value and
 // error, then an empty line (left out). Lines past the page bottom are
-// still listed; the drawing clips them.
-std::vector<ListLine> DomainLines(const Tspcmf& exp);
+// still listed; the drawing clips them. With `settings`, a fitted value
+// within one grid step of a limit ends with " [at min]" or " [at max]".
+std::vector<ListLine> DomainLines(const Tspcmf& exp, const ProjectSettings* settings = nullptr);
 
 // "Domain S of keyword type" for domain S.
 std::string DomainCaption(const Tspcmf& exp, int S);

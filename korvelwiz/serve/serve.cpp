@@ -16,6 +16,7 @@
 
 #include "net/link_server.h"
 #include "project/mtp_writer.h"
+#include "session/presentation.h"
 #include "session/session.h"
 
 namespace korvel::net {
@@ -126,7 +127,9 @@ int ServeMain(int argc, char** argv) {
       try {
         SelectAllForSave(session->project);
         WriteProject(session->project, save_path);
-        LogLine(QStringLiteral("experiment %1 saved to %2").arg(i).arg(QString::fromStdString(save_path)));
+        LogLine(QStringLiteral("%1 saved to %2")
+                    .arg(QString::fromStdString(ExperimentName(session->project.Experiment(i), i)),
+                         QString::fromStdString(save_path)));
       } catch (const std::exception& e) {
         LogLine(QStringLiteral("saving %1 failed: %2").arg(QString::fromStdString(save_path), e.what()));
       }

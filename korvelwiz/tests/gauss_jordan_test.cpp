@@ -35,7 +35,7 @@ class GaussJordanFiles : public ::testing::Test {
   void TearDown() override {
     fs::remove_all(dir);
   }
-  fs::path DiagnosticFile() const { return dir / "spi_Exc_GaussJ.txt"; }
+  fs::path DiagnosticFile() const { return dir / "spin_Exc_GaussJ.txt"; }
 };
 
 bool AnyFailFlag() { return std::fetestexcept(FE_DIVBYZERO | FE_INVALID | FE_OVERFLOW) != 0; }
@@ -168,13 +168,15 @@ TEST(GaussJordanDiagnosticPath, FollowsTheProjectFileName) {
   };
   const Case cases[] = {
       {"", "_Exc_GaussJ.txt"},                // no project yet: current folder
-      {"a.mt", "_Exc_GaussJ.txt"},            // shorter than five characters
-      {"a.mtp", "_Exc_GaussJ.txt"},           // exactly five
-      {"spin.mtp", "spi_Exc_GaussJ.txt"},     // the last five characters go
-      {"/data/run/spin.mtp", "/data/run/spi_Exc_GaussJ.txt"},
-      {"/data/run/a.mtp", "/data/run/_Exc_GaussJ.txt"},
-      {"/data/run/.mtp", "/data/run/_Exc_GaussJ.txt"},  // stays in its folder
-      {"C:\\exp\\b.mtp", "C:\\exp\\_Exc_GaussJ.txt"},
+      {"a.mt", "a_Exc_GaussJ.txt"},           // a short name keeps all of it
+      {"c.mtp", "c_Exc_GaussJ.txt"},
+      {"spin.mtp", "spin_Exc_GaussJ.txt"},    // only the extension goes
+      {"spin", "spin_Exc_GaussJ.txt"},        // no extension
+      {"my.run.mtp", "my.run_Exc_GaussJ.txt"},
+      {"/data/run/spin.mtp", "/data/run/spin_Exc_GaussJ.txt"},
+      {"/data/run.d/a", "/data/run.d/a_Exc_GaussJ.txt"},  // a dot in the folder is no extension
+      {"/data/run/.mtp", "/data/run/_Exc_GaussJ.txt"},    // stays in its folder
+      {"C:\\exp\\b.mtp", "C:\\exp\\b_Exc_GaussJ.txt"},
       {"C:\\exp\\.mt", "C:\\exp\\_Exc_GaussJ.txt"},
   };
   for (const Case& c : cases) EXPECT_EQ(GaussJDiagnosticPath(c.mtp), c.path) << c.mtp;

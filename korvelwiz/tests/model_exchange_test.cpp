@@ -73,7 +73,7 @@ class ExchangeModels : public ModelTest {
   void TearDown() override {
     fs::remove_all(dir);
   }
-  fs::path DiagnosticFile() const { return dir / "spi_Exc_GaussJ.txt"; }
+  fs::path DiagnosticFile() const { return dir / "spin_Exc_GaussJ.txt"; }
 
   Spectrum1024 Draw(const Domain& d) {
     bool flagged = false;

@@ -83,10 +83,13 @@ TEST_F(SaveTest, WritesErrorsOrTheFailureNoteAndTheResultFiles) {
   EXPECT_EQ(failure_lines, 1);
   EXPECT_EQ(error_lines, 1);
 
-  // The singular analysis left its diagnostic beside the saved project.
-  EXPECT_TRUE(fs::exists(GaussJDiagnosticPath(out.string())));
-  // Both experiments share one spectrum, so both write iso_iso.dat.
-  const auto result = Lines(dir / "iso_iso.dat");
+  // The singular analysis left its diagnostic beside the saved project,
+  // named after all of the project's name.
+  EXPECT_TRUE(fs::exists(dir / "saved_Exc_GaussJ.txt"));
+  // Both experiments share one spectrum, so both write iso_iso.dat, into
+  // the project's results folder and not among the spectra.
+  EXPECT_FALSE(fs::exists(dir / "iso_iso.dat"));
+  const auto result = Lines(dir / "saved_results" / "iso_iso.dat");
   ASSERT_EQ(result.size(), 1024u);
   EXPECT_EQ(std::count(result[0].begin(), result[0].end(), ';'), 3);
 }
@@ -106,20 +109,21 @@ TEST_F(SaveTest, AMissingSpectrumLeavesTheOldFileAndTheProjectAsTheyWere) {
 
 TEST_F(SaveTest, AResultFileNeverReplacesASpectrumOfTheProject) {
   // Experiment 1 (iso.dat alone) has the result name iso_iso.dat, which is
-  // experiment 2's spectrum.
+  // experiment 2's spectrum when the results are asked for among the
+  // spectra.
   fs::copy_file(dir / "iso.dat", dir / "iso_iso.dat");
   session->project.Experiment(2).Spectra[1].FileName = "iso_iso.dat";
   const std::string spectrum = common::ReadFileBytes((dir / "iso_iso.dat").string());
   const fs::path out = dir / "saved.mtp";
   try {
-    SaveProject(*session, out.string());
+    SaveProject(*session, out.string(), dir.string());
     ADD_FAILURE() << "the clash was not reported";
   } catch (const ResultFileClash& e) {
     const std::string message = e.what();
-    EXPECT_NE(message.find((dir / "iso_iso.dat").string() + ": result file of experiment 1 not written"),
+    EXPECT_NE(message.find((dir / "iso_iso.dat").string() + ": result file of experiment 1 (iso.dat) not written"),
               std::string::npos)
         << message;
-    EXPECT_NE(message.find("replace " + (dir / "iso_iso.dat").string() + ", a spectral file of experiment 2"),
+    EXPECT_NE(message.find("replace " + (dir / "iso_iso.dat").string() + ", a spectral file of experiment 2 (iso_iso.dat)"),
               std::string::npos)
         << message;
   }

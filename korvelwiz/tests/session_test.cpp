@@ -116,6 +116,18 @@ TEST_F(ExampleSession, ResultFileHoldsFieldExperimentSimulationAndDomainsPerSpec
   EXPECT_EQ(lines[1023].substr(0, 8), "3434.000");
 }
 
+TEST_F(ExampleSession, ResultFilesGoIntoAFolderNamedAfterTheProject) {
+  OpenProject(*session, Path("example.mtp"), false);
+  const std::string folder = ResultsFolder(Path("example.mtp"));
+  EXPECT_EQ(folder, (dir / "example_results").string() + "/");
+  const std::string path = WriteResultFile(*session, 4, folder);
+  EXPECT_EQ(fs::path(path).parent_path(), dir / "example_results");
+  EXPECT_TRUE(fs::is_regular_file(path));
+  EXPECT_FALSE(fs::exists(dir / "mix_a_mix_b.dat"));
+  EXPECT_EQ(ResultsFolder("c.mtp"), "c_results/");
+  EXPECT_EQ(ResultsFolder("/data/run.d/tempo.g.mtp"), "/data/run.d/tempo.g_results/");
+}
+
 TEST(ResultFileName, JoinsFirstAndLastSpectrumStems) {
   Tspcmf e;
   e.SpectrumCount = 3;

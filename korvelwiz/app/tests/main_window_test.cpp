@@ -187,6 +187,17 @@ class MainWindowTest : public QObject {
     QTest::mouseClick(Button("ToolButton1"), Qt::LeftButton, Qt::ControlModifier | Qt::ShiftModifier);
     QCOMPARE(Shown().Domains[1].Values[2], s.LimitMax[kIso][1]);
     QCOMPARE(Paleta()->item(row, 1)->text(), WindowLocale().toString(s.LimitMax[kIso][1], 'f', 3) + " ns");
+    // On its limit, a fitted tc is marked by its cell's colour and tip; a
+    // fixed one is not.
+    if (!Shown().Domains[1].Switches[2]) DoubleClick(Find<QTableWidget>(*w_, "stikala"), row);
+    QVERIFY(Shown().Domains[1].Switches[2]);
+    QCOMPARE(Paleta()->item(row, 1)->background().color(), kNearLimit);
+    QVERIFY2(Paleta()->item(row, 1)->toolTip().contains(QStringLiteral("upper limit")),
+             qPrintable(Paleta()->item(row, 1)->toolTip()));
+    DoubleClick(Find<QTableWidget>(*w_, "stikala"), row);
+    QVERIFY(!Shown().Domains[1].Switches[2]);
+    QCOMPARE(Paleta()->item(row, 1)->background().style(), Qt::NoBrush);
+    QVERIFY(Paleta()->item(row, 1)->toolTip().isEmpty());
     QVERIFY(w_->IsModified());
     // A header row steps nothing.
     Paleta()->setCurrentCell(0, 1);
@@ -415,8 +426,13 @@ class MainWindowTest : public QObject {
     QCOMPARE(answers_.errors, QStringList());
     QCOMPARE(answers_.save_filter, kSaveFilter);
     QVERIFY(QFile::exists(Path(QStringLiteral("saved.mtp"))));
-    for (int i = 1; i <= P().ExperimentCount; ++i)
-      QVERIFY(QFile::exists(Path(QString::fromStdString(ResultFileName(P().Experiment(i))))));
+    // The result files go into the project's results folder, not among
+    // the spectra.
+    for (int i = 1; i <= P().ExperimentCount; ++i) {
+      const QString name = QString::fromStdString(ResultFileName(P().Experiment(i)));
+      QVERIFY(QFile::exists(Path(QStringLiteral("saved_results/") + name)));
+      QVERIFY(!QFile::exists(Path(name)));
+    }
     QCOMPARE(P().CurrentExperiment, 3);
     QCOMPARE(Find<QLineEdit>(*w_, "stevilka")->text(), QStringLiteral("3"));
     QCOMPARE(PanelText(*w_, 4), QStringLiteral("No messages"));
@@ -438,7 +454,7 @@ class MainWindowTest : public QObject {
 
   void shiftSaveWritesTheCurrentResultFileOnly() {
     OpenExample();
-    const QString result = Path(QString::fromStdString(ResultFileName(Shown())));
+    const QString result = Path(QStringLiteral("example_results/") + QString::fromStdString(ResultFileName(Shown())));
     QVERIFY(!QFile::exists(result));
     QTest::mouseClick(Button("shrani"), Qt::LeftButton, Qt::ShiftModifier);
     QVERIFY(QFile::exists(result));

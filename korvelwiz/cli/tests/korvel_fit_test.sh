@@ -30,8 +30,10 @@ project() {
 # (95 %) errors, lowers chi^2, and the save writes errors and result file.
 project start.mtp 1 "F T T F F F "
 "$korvel" fit "$work/start.mtp" --save "$work/fitted.mtp" > "$work/fit.txt"
-grep -q "^experiment 1: chi2 .* errors valid" "$work/fit.txt" || fail "fit report: $(cat "$work/fit.txt")"
-awk '/^experiment/ { if ($6 + 0 > $4 + 0) bad = 1 } END { exit bad }' "$work/fit.txt" || fail "chi2 got worse"
+grep -q "^experiment 1 (iso1.dat): chi2 .* errors valid" "$work/fit.txt" || fail "fit report: $(cat "$work/fit.txt")"
+awk '/^experiment/ { if ($7 + 0 > $5 + 0) bad = 1 } END { exit bad }' "$work/fit.txt" || fail "chi2 got worse"
+# No error is a bare zero.
+! grep -Eq '\+-0(\.0*)?( |$)' "$work/fit.txt" || fail "an error printed as 0: $(cat "$work/fit.txt")"
 within() {  # within NAME TRUE: |value - TRUE| <= error in the fit report
   sed -n "s/.* $1=\([0-9.]*\)+-\([0-9.]*\).*/\1 \2/p" "$work/fit.txt" |
     awk -v t="$2" '{ d = $1 - t; if (d < 0) d = -d; found = 1; if (d > $2 + 0) bad = 1 } END { exit !found || bad }'
@@ -39,7 +41,9 @@ within() {  # within NAME TRUE: |value - TRUE| <= error in the fit report
 within tc 0.300 || fail "tc not within its error: $(cat "$work/fit.txt")"
 within W 0.600 || fail "W not within its error: $(cat "$work/fit.txt")"
 ! grep -q "Error calculation not successful" "$work/fitted.mtp" || fail "saved project lacks errors"
-[ "$(wc -l < "$work/iso1_iso1.dat")" -eq 1024 ] || fail "result file beside the saved project"
+[ "$(wc -l < "$work/fitted_results/iso1_iso1.dat")" -eq 1024 ] || fail "result file in the saved project's folder"
+[ ! -e "$work/iso1_iso1.dat" ] || fail "result file among the spectra"
+grep -q "result files in $work/fitted_results/" "$work/fit.txt" || fail "fit names the results folder"
 
 "$korvel" fit "$work/start.mtp" --experiment 1 --json > "$work/fit.json"
 grep -q '"errors_valid": true' "$work/fit.json" || fail "fit json"
@@ -60,13 +64,20 @@ awk '
   done_g == 0 && prev ~ /^Grids:/ { sub(/0\.0010 0\.000020/, "0.0010 0.001000"); done_g = 1 }
   { print; prev = $0 }' "$work/pinned0.mtp" > "$work/pinned.mtp"
 grep -q "1.0000 1.0000 1.000000 1.000000" "$work/pinned.mtp" || fail "fixture limits"
-"$korvel" errors "$work/pinned.mtp" | grep -q "inversion failed" || fail "singular errors"
-[ -f "$work/pinne_Exc_GaussJ.txt" ] || fail "diagnostic beside the opened project"
+"$korvel" errors "$work/pinned.mtp" > "$work/pinned.txt"
+grep -q "inversion failed" "$work/pinned.txt" || fail "singular errors"
+[ -f "$work/pinned_Exc_GaussJ.txt" ] || fail "diagnostic beside the opened project"
+# pa, switched on, sits on its (single-valued) limit: marked in the text
+# and in the JSON; pg too.
+grep -Eq "domain 1 pa +1\.0000\+-[0-9.]+ +\[at max\]" "$work/pinned.txt" || fail "no limit mark: $(cat "$work/pinned.txt")"
+"$korvel" errors "$work/pinned.mtp" --json | grep -q '"at_limit": "upper"' || fail "no limit mark in errors json"
+"$korvel" open "$work/pinned.mtp" --json | tr -d ' \n' |
+  grep -q '"at_limit":\["","","","upper","upper",""\]' || fail "open json limit marks"
 "$korvel" save "$work/pinned.mtp" "$work/pinned_saved.mtp" > "$work/save.txt"
 grep -q "error calculation successful for 0" "$work/save.txt" || fail "save report"
 [ "$(grep -c "Error calculation not successful" "$work/pinned_saved.mtp")" -eq 1 ] || fail "failure note"
-# The name drops the last five characters of the saved name ("d.mtp").
-[ -f "$work/pinned_save_Exc_GaussJ.txt" ] || fail "diagnostic file"
+# The diagnostic is named after the whole name of the saved project.
+[ -f "$work/pinned_saved_Exc_GaussJ.txt" ] || fail "diagnostic file"
 
 # Errors: an experiment that does not exist, a save that cannot be written.
 if "$korvel" fit "$work/start.mtp" --experiment 9 2> "$work/err.txt"; then fail "experiment 9 accepted"; fi

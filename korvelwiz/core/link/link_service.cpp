@@ -6,6 +6,7 @@
 #include <utility>
 
 #include "link/link_messages.h"
+#include "session/presentation.h"
 
 namespace korvel {
 
@@ -33,7 +34,10 @@ bool LinkService::Show(int i) {
     hooks_.show(session_, i);
     return true;
   } catch (const std::exception& e) {
-    Log(fmt::format("experiment {} could not be shown: {}", i, e.what()));
+    const Project& p = session_.project;
+    const std::string name =
+        i >= 1 && i <= p.ExperimentCount ? ExperimentName(p.Experiment(i), i) : "experiment " + std::to_string(i);
+    Log(fmt::format("{} could not be shown: {}", name, e.what()));
     return false;
   }
 }

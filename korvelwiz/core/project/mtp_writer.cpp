@@ -1,5 +1,6 @@
 #include "project/mtp_writer.h"
 
+#include <algorithm>
 #include <cmath>
 #include <string_view>
 
@@ -102,7 +103,10 @@ void WriteHeader(common::CrLfText& out, const Project& p) {
 // single characters, so a block is refused before it could be written in a
 // form that reads back differently.
 void CheckWritable(const Tspcmf& e, int index) {
-  const std::string where = "experiment " + std::to_string(index);
+  std::string where = "experiment " + std::to_string(index) + " (";
+  for (int s = 1; s <= std::min(e.SpectrumCount, kMaxSpectra); ++s)
+    where += (s > 1 ? ", " : "") + e.Spectra[s].FileName;
+  where += ")";
   auto refuse = [&](const std::string& what) { throw common::FileError(where + ": " + what); };
   if (e.SpectrumCount < 1 || e.SpectrumCount > kMaxSpectra) refuse("needs 1 to 5 spectra");
   if (e.DomainCount < 1 || e.DomainCount > kMaxDomains) refuse("needs 1 to 5 domains");

@@ -9,28 +9,23 @@ namespace korvel {
 namespace {
 
 constexpr std::string_view kDiagnosticSuffix = "_Exc_GaussJ.txt";
-// The diagnostic's name drops this many characters from the end of the
-// project file name (so "spin.mtp" gives "spi_Exc_GaussJ.txt").
-constexpr std::size_t kNameCut = 5;
 
 bool IsSeparator(char c) { return c == '/' || c == '\\'; }
 
 }  // namespace
 
 std::string GaussJDiagnosticPath(std::string_view mtp_file_name) {
-  if (mtp_file_name.size() < kNameCut) return std::string(kDiagnosticSuffix);
-  const std::size_t keep = mtp_file_name.size() - kNameCut;
-  std::string_view stem = mtp_file_name.substr(0, keep);
-  const std::string_view cut = mtp_file_name.substr(keep);
-  // A file name shorter than the cut: cutting would climb into the folder's
-  // own name, so the file goes into the folder instead.
-  for (std::size_t i = cut.size(); i-- > 0;) {
-    if (IsSeparator(cut[i])) {
-      stem = mtp_file_name.substr(0, keep + i + 1);
+  std::size_t name_start = 0;
+  for (std::size_t i = mtp_file_name.size(); i-- > 0;)
+    if (IsSeparator(mtp_file_name[i])) {
+      name_start = i + 1;
       break;
     }
-  }
-  std::string path(stem);
+  // Only the extension goes: a project named "c.mtp" keeps its "c".
+  std::size_t end = mtp_file_name.size();
+  const std::size_t dot = mtp_file_name.rfind('.');
+  if (dot != std::string_view::npos && dot >= name_start) end = dot;
+  std::string path(mtp_file_name.substr(0, end));
   path += kDiagnosticSuffix;
   return path;
 }

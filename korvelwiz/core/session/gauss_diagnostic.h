@@ -3,11 +3,11 @@
 // whose experiment met it (by an exchange model of the engine or by the
 // error analysis).
 //
-// Its name is the project file name without its last five characters
-// followed by "_Exc_GaussJ.txt". With no project file yet (a name shorter
-// than five characters) it is "_Exc_GaussJ.txt" in the current folder; when
-// the file's own name is shorter than five characters (the five would cut
-// into the folder) it is "_Exc_GaussJ.txt" in the project's folder.
+// Its name is the whole name of the project file without its extension,
+// followed by "_Exc_GaussJ.txt", in the project's folder: "c.mtp" gives
+// "c_Exc_GaussJ.txt", "spin.mtp" "spin_Exc_GaussJ.txt". With no project
+// file yet (an empty name) it is "_Exc_GaussJ.txt" in the current folder.
+// Both "/" and "\\" end the folder part of the name.
 #include <string>
 #include <string_view>
 

@@ -3,6 +3,8 @@
 #include <filesystem>
 #include <system_error>
 
+#include "session/presentation.h"
+
 namespace korvel {
 namespace {
 
@@ -47,9 +49,11 @@ void RefuseProjectFileAt(const Project& project, const std::string& result_path,
   int reader = 0;
   const std::string clash = ProjectFileAt(project, result_path, &reader);
   if (clash.empty()) return;
-  const std::string whose = reader == 0 ? "the project file" : "a spectral file of experiment " + std::to_string(reader);
-  throw ResultFileClash(result_path + ": result file of experiment " + std::to_string(experiment) +
-                        " not written: it would replace " + clash + ", " + whose);
+  const std::string whose =
+      reader == 0 ? "the project file" : "a spectral file of " + ExperimentName(project.Experiment(reader), reader);
+  throw ResultFileClash(result_path + ": result file of " +
+                        ExperimentName(project.Experiment(experiment), experiment) + " not written: it would replace " +
+                        clash + ", " + whose);
 }
 
 }  // namespace korvel

@@ -1,8 +1,10 @@
 #pragma once
-// Result files are written beside the project's own files and named after
-// its spectra, so a result name can fall on a file the project reads (the
-// result of experiment "a.dat, b.dat" is "a_b.dat", which may be the
-// spectrum of another experiment). Such a file is never replaced.
+// Result files are named after the spectra of their experiment. They go
+// into the project's results folder, but a folder the user names (or
+// spectra kept in that folder) can still put a result name on a file the
+// project reads (the result of experiment "a.dat, b.dat" is "a_b.dat",
+// which may be the spectrum of another experiment). Such a file is never
+// replaced.
 #include <string>
 
 #include "common/text_file.h"

@@ -42,7 +42,7 @@ bool SaveProject(Session& session, const std::string& path, const std::string& r
     throw;
   }
 
-  const std::string dir = result_dir.empty() ? FolderOfPath(path) : result_dir;
+  const std::string dir = result_dir.empty() ? ResultsFolder(path) : result_dir;
   // A result file that would replace one of the project's own files is
   // refused; the other result files are still written.
   std::string refused;

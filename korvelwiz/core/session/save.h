@@ -20,7 +20,8 @@ using SaveProgressFn = void (*)(SavePhase phase, int done, int total, void* user
 //     copied back with ErrorsValid = the analysis' success;
 //  3. the project file is written (temporary file beside it, then rename);
 //  4. the result file of every experiment (ResultFileName) is written into
-//     `result_dir`, or beside `path` when `result_dir` is empty;
+//     `result_dir`, or into ResultsFolder(path) when `result_dir` is empty
+//     (never beside the spectra, where a result would look like one);
 //  5. the experiment shown before is shown again.
 // Returns false, doing nothing, when the project has no experiment or the
 // current experiment has no domain. Throws the loader's SpectrumError or

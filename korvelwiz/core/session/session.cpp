@@ -136,12 +136,22 @@ std::string ResultFileText(const Tspcmf& exp, const SimBuffers& buf) {
   return text.str();
 }
 
+std::string ResultsFolder(const std::string& mtp_path) {
+  const std::filesystem::path mtp(mtp_path);
+  return FolderOfPath(mtp_path) + mtp.stem().string() + "_results/";
+}
+
 std::string WriteResultFile(Session& session, int i, const std::string& dir) {
   ShowExperiment(session, i);
   const Tspcmf& exp = session.project.Experiment(i);
   std::string path = ResultFileName(exp);
   if (!dir.empty()) path = (std::filesystem::path(dir) / path).string();
   RefuseProjectFileAt(session.project, path, i);
+  if (!dir.empty()) {
+    std::error_code ec;
+    std::filesystem::create_directories(dir, ec);
+    if (ec) throw common::FileError(dir + ": cannot make the folder of the result files: " + ec.message());
+  }
   common::WriteFileAtomically(path, ResultFileText(exp, *session.buffers));
   return path;
 }

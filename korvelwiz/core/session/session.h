@@ -49,8 +49,9 @@ std::string FolderOfPath(const std::string& path);
 
 // Reads an .mtp file as opening does: ProjectDir becomes the file's folder,
 // every experiment is shown once in turn, then the experiments are sorted by
-// fitness unless `sort` is false, and experiment 1 is shown. A file that
-// cannot be read leaves the project as it was.
+// fitness when `sort` is true (the window does; the command line keeps the
+// file order unless asked), and experiment 1 is shown. A file that cannot be
+// read leaves the project as it was.
 using ProgressFn = void (*)(int done, int total, void* user);
 void OpenProject(Session& session, const std::string& path, bool sort = true,
                  ProgressFn progress = nullptr, void* user = nullptr);
@@ -59,11 +60,18 @@ void OpenProject(Session& session, const std::string& path, bool sort = true,
 // its last four characters, "_", the last spectrum's likewise, ".dat".
 std::string ResultFileName(const Tspcmf& exp);
 
+// The folder of a project's result files: "<project>_results" beside the
+// project file, named after the project file without its extension
+// ("tempo.mtp" gives "tempo_results/"), with a trailing separator. The .mtp
+// file has no place for the name, so it is derived and never stored.
+std::string ResultsFolder(const std::string& mtp_path);
+
 // Shows experiment i, then writes its result file (1024 lines of field,
 // corrected experiment, simulation and domains per spectrum, "; "-separated)
-// into `dir` (empty: the current folder). Returns the path written. Throws
-// ResultFileClash, writing nothing, when that path is a file the project
-// reads (its .mtp or a spectral file).
+// into `dir` (empty: the current folder), making the folder when it does
+// not exist. Returns the path written. Throws ResultFileClash, writing
+// nothing, when that path is a file the project reads (its .mtp or a
+// spectral file), and common::FileError when the folder cannot be made.
 std::string WriteResultFile(Session& session, int i, const std::string& dir);
 
 // Result file text of the experiment currently in the buffers.

@@ -61,9 +61,9 @@ grep -q "outside 1..3" "$work/err" || fail "experiment range message: $(cat "$wo
 for name in iso1_iso1 iso2_iso2 mix_a_mix_b; do
   [ "$(head -c 4 "$work/plots/$name.png" | od -An -c | tr -d ' ')" = "211PNG" ] || fail "no picture $name.png"
 done
-"$korvel" plot "$work/three.mtp" --out "$work/plots" --experiment 1 >/dev/null
+"$korvel" plot "$work/three.mtp" --out "$work/plots" --experiment 3 >/dev/null
 grep -q "<svg" "$work/plots/mix_a_mix_b.svg" || fail "svg picture"
-grep -q "exp. 1: mix_a.dat, mix_b.asc" "$work/plots/mix_a_mix_b.svg" || fail "svg title"
+grep -q "exp. 3: mix_a.dat, mix_b.asc" "$work/plots/mix_a_mix_b.svg" || fail "svg title"
 [ "$(ls "$work/plots" | wc -l)" = 4 ] || fail "pictures: $(ls "$work/plots")"
 if "$korvel" plot "$work/three.mtp" --out "$work/plots" --format bmp 2>/dev/null; then fail "bmp accepted"; fi
 # The paper figure as PDF with its fonts embedded, its numbers beside it,
@@ -89,4 +89,22 @@ grep -q "mix_b.asc" "$work/err" || fail "missing file message: $(cat "$work/err"
 [ ! -e "$work/half.pdf.part" ] || fail "a failed print left its part file"
 [ "$(pages "$work/half.pdf")" = 3 ] || fail "a failed print touched the earlier PDF"
 mv "$work/mix_b.keep" "$work/mix_b.asc"
+
+# The experiments keep the order of the file in every command, and every
+# line that names one names its spectra: experiment 2 is iso2.asc in open,
+# fit, heo and plot alike; --sort numbers them by fitness instead.
+"$korvel" open "$work/three.mtp" > "$work/open.txt"
+grep -Eq '^ +1 .* iso1\.dat$' "$work/open.txt" && grep -Eq '^ +2 .* iso2\.asc$' "$work/open.txt" &&
+  grep -Eq '^ +3 .* mix_a\.dat, mix_b\.asc$' "$work/open.txt" || fail "open table order: $(cat "$work/open.txt")"
+"$korvel" fit "$work/three.mtp" --experiment 2 --jobs 1 > "$work/fit.txt"
+grep -q '^experiment 2 (iso2.asc): chi2' "$work/fit.txt" || fail "fit names: $(cat "$work/fit.txt")"
+"$korvel" fit "$work/three.mtp" --experiment 2 --jobs 1 --json | grep -q '"files": "iso2.asc"' || fail "fit json"
+"$korvel" heo "$work/three.mtp" --experiment 2 --runs 1 --generations 1 --jobs 1 > "$work/heo.txt"
+grep -q '^experiment 2 (iso2.asc): chi2' "$work/heo.txt" || fail "heo names: $(cat "$work/heo.txt")"
+"$korvel" plot "$work/three.mtp" --out "$work/order" --experiment 2 --format svg > /dev/null
+grep -q "exp. 2: iso2.asc" "$work/order/iso2_iso2.svg" || fail "plot of experiment 2: $(ls "$work/order")"
+"$korvel" open "$work/three.mtp" --no-sort | cmp -s - "$work/open.txt" || fail "--no-sort is file order too"
+"$korvel" open "$work/three.mtp" --sort > "$work/sorted.txt"
+awk 'NR > 1 { if (NR > 2 && $4 + 0 < last) bad = 1; last = $4 + 0 } END { exit bad }' "$work/sorted.txt" ||
+  fail "--sort: $(cat "$work/sorted.txt")"
 echo "korvel print and korvel plot: all checks passed"

@@ -184,10 +184,10 @@ TEST(ExperimentPage, PrintsValuesWithTheirErrorsAndThePlusMinusSign) {
   d.Values[5] = 0.123456, d.Errors[5] = 0.000234, d.Switches[5] = true;  // pg, 6 decimals
   d.Values[2] = 1.5;                                                    // tc, not switched
   const QString text = PdfText([&](QPainter& p, const report::PageUnits& u) { DrawExperimentPage(p, u, page.Data()); });
-  EXPECT_TRUE(text.contains(QString::fromUtf8("Lw = 1.23 (±1)"))) << text.toStdString();
+  EXPECT_TRUE(text.contains(QString::fromUtf8("Lw = 1.235 (±12)"))) << text.toStdString();
   EXPECT_TRUE(text.contains(QString::fromUtf8("pg = 0.12346 (±23)")));
-  EXPECT_TRUE(text.contains(QString::fromUtf8("W = 12.30 (±250) G")));
-  EXPECT_TRUE(text.contains("tc = 1.50 ns"));  // no error: two decimals, none shown
+  EXPECT_TRUE(text.contains(QString::fromUtf8("W = 12.3 (±25) G")));
+  EXPECT_TRUE(text.contains("tc = 1.500 ns"));  // no error shown: the parameter's own decimals
 }
 
 TEST(ExperimentPage, DomainLinesBelowThePageAreLost) {
@@ -218,6 +218,7 @@ TEST(ComponentPage, SpreadsTheDomainsByTenthsOfABandWithTheirCaptions) {
   EXPECT_FALSE(Dark(image, 12 * page.u.G, report::CurveY(page.u, R, 1, 0.0)));
   const QString text = PdfText([&](QPainter& p, const report::PageUnits& u) { DrawComponentPage(p, u, page.Data()); });
   EXPECT_TRUE(text.contains("Domain 2 of mem type"));
+  EXPECT_TRUE(text.contains("s1.dat")) << "the page names the spectra of its experiment";
 }
 
 }  // namespace

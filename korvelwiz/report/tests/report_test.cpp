@@ -120,13 +120,25 @@ TEST(PageTexts, DomainListNumbersItsLinesAndLeavesAnEmptyLineAfterEachDomain) {
   ASSERT_EQ(lines.size(), 14u);
   EXPECT_EQ(lines[0].text, "Domain 1 of iso type");
   EXPECT_TRUE(lines[0].bold);
-  EXPECT_EQ(lines[1].text, "Lw = 1.23 (\xB1" "1) ");  // no unit: a trailing blank
+  EXPECT_EQ(lines[1].text, "Lw = 1.235 (\xB1" "12) ");  // no unit: a trailing blank
   EXPECT_EQ(lines[7].m, 9);                              // line 8 stays empty
   EXPECT_EQ(lines[7].text, "Domain 2 of iso type");
   // The weight switch of domain 1 shows the weight errors of both domains.
   EXPECT_NE(lines[6].text.find('\xB1'), std::string::npos);
   EXPECT_NE(lines[13].text.find('\xB1'), std::string::npos);
-  EXPECT_EQ(lines[8].text, "Lw = 1.23 ");  // decimals follow the error even when it is not shown
+  EXPECT_EQ(lines[8].text, "Lw = 1.235 ");  // no error shown: the parameter's own decimals
+}
+
+TEST(PageTexts, AFittedValueAtItsLimitIsMarked) {
+  Tspcmf exp = TwoIsoDomains();
+  ProjectSettings s;
+  s.LimitMin[kIso][0] = 0.0;
+  s.LimitMax[kIso][0] = 1.23456;  // Lw of domain 1 (switched) sits on it
+  s.Grid[kIso][0] = 0.01;
+  const auto lines = DomainLines(exp, &s);
+  EXPECT_EQ(lines[1].text, "Lw = 1.235 (\xB1" "12) [at max]");  // no unit: the mark takes its blank
+  EXPECT_EQ(lines[8].text, "Lw = 1.235 ");                       // domain 2's Lw is fixed
+  EXPECT_EQ(DomainLines(exp)[1].text, "Lw = 1.235 (\xB1" "12) ");  // without limits, no mark
 }
 
 TEST(PageTexts, SettingsPageEndsAtLineFiftyNineAndKeepsItsBlankLines) {
