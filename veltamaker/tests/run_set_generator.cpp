@@ -79,4 +79,10 @@ RunSetSpec TwoMemClusters() {
   return plan;
 }
 
+RunSetSpec OneMemCluster() {
+  RunSetSpec plan;
+  plan.clusters = {{0.45, 1.4, 2.0, 1.0, 1.0}};
+  return plan;
+}
+
 }  // namespace velta::testing

@@ -35,4 +35,7 @@ std::string WriteRunSet(const std::string& folder, const RunSetSpec& plan);
 // Two clusters of mem domains far apart, weights 0.7 and 0.3.
 RunSetSpec TwoMemClusters();
 
+// One true component: every solution is a single mem domain of weight 1.
+RunSetSpec OneMemCluster();
+
 }  // namespace velta::testing
