@@ -3,6 +3,7 @@
 #include <array>
 #include <cmath>
 
+#include "common/fixed_format.h"
 #include "records/quick_sort.h"
 #include "format/general_format.h"
 #include "velta_error.h"
@@ -95,6 +96,13 @@ std::string PadLeft(const std::string& text, std::size_t width) {
   return text.size() >= width ? text : std::string(width - text.size(), ' ') + text;
 }
 
+// A number column: blanks on the left up to the width, and at least one
+// blank before a text that fills it ("-1.39E-17" is nine characters), so
+// that the columns never run together.
+std::string NumberColumn(const std::string& text, std::size_t width) {
+  return text.size() >= width ? " " + text : PadLeft(text, width);
+}
+
 }  // namespace
 
 const SliceGroup& GroupOf(const AnalysisState& state, const SolutionEntry& entry) {
@@ -149,6 +157,27 @@ void BuildDomainSolutions(AnalysisState& state) {
     for (int e = 1; e <= list->Count; ++e) list->Entries[e].Label = GroupOf(state, list->Entries[e]).Label;
 }
 
+std::string NoSolutionReason(const AnalysisState& state) {
+  const SolutionList& solutions = state.CondensedSolutions;
+  for (int e = 1; e <= solutions.Count; ++e)
+    if (solutions.Entries[e].Slice == 1) return {};
+  const Slice& widest = state.Slices[1];
+  const int members = state.PointCount - widest.Offset;
+  const std::string settings = " (sigma multiplication factor " +
+                               common::FormatFixed(state.Settings.SigmaFactor, 0, 1) + ", threshold density " +
+                               GeneralFormat(state.ThresholdDensity, 4) + ")";
+  if (members < 2)
+    return "fewer than two of the " + std::to_string(state.PointCount) +
+           " solution domains lie above the threshold density" + settings;
+  bool any_group = false;
+  for (int m = 1; m <= state.PointCount && !any_group; ++m) any_group = widest.ClusterLabel[m] != 0;
+  if (!any_group)
+    return "no two of the " + std::to_string(members) +
+           " solution domains above the threshold density lie within one kernel width of each other" + settings;
+  return "every cluster of the " + std::to_string(members) +
+         " solution domains above the threshold density carries less than 1 % of their weight" + settings;
+}
+
 std::vector<std::string> SolutionTable(AnalysisState& state, bool after_wc) {
   const ClassTable& table = state.Table();
   const int dims = table.DimCount;
@@ -164,7 +193,7 @@ std::vector<std::string> SolutionTable(AnalysisState& state, bool after_wc) {
               [&](const SolutionEntry& e) { return GroupOf(state, e).Mean[1]; });
   const auto means = [&](const SliceGroup& group) {
     std::string text;
-    for (int c = 0; c < dims; ++c) text += PadLeft(GeneralFormat(group.Mean[table.Column[c]], 3), 9);
+    for (int c = 0; c < dims; ++c) text += NumberColumn(GeneralFormat(group.Mean[table.Column[c]], 3), 9);
     return text;
   };
   for (int e = 1; e <= solutions.Count; ++e) {
@@ -172,9 +201,12 @@ std::vector<std::string> SolutionTable(AnalysisState& state, bool after_wc) {
     if (after_wc && entry.Slice != 1) continue;
     const SliceGroup& group = GroupOf(state, entry);
     std::string line = PadLeft(std::to_string(entry.Slice), 5) +
-                       PadLeft(GeneralFormat(after_wc ? group.CorrectedWeight : group.Weight, 3), 7) +
+                       NumberColumn(GeneralFormat(after_wc ? group.CorrectedWeight : group.Weight, 3), 7) +
                        "      " + means(group) + "   ";
-    for (int c = 0; c < dims; ++c) line += PadLeft(GeneralFormat(group.Deviation[table.Column[c]], 3), 9);
+    // A spread is printed as its size; the sign the group keeps for the
+    // correlation with the first dimension only orients the split points.
+    for (int c = 0; c < dims; ++c)
+      line += NumberColumn(GeneralFormat(std::fabs(group.Deviation[table.Column[c]]), 3), 9);
     lines.push_back(line);
   }
   if (!after_wc) {
@@ -182,7 +214,7 @@ std::vector<std::string> SolutionTable(AnalysisState& state, bool after_wc) {
     for (int e = 1; e <= state.Trash.Count; ++e) {
       const SolutionEntry& entry = state.Trash.Entries[e];
       const SliceGroup& group = GroupOf(state, entry);
-      lines.push_back(PadLeft(std::to_string(entry.Slice), 5) + PadLeft(GeneralFormat(group.Weight, 3), 7) +
+      lines.push_back(PadLeft(std::to_string(entry.Slice), 5) + NumberColumn(GeneralFormat(group.Weight, 3), 7) +
                       "      " + means(group));
     }
   }

@@ -68,8 +68,8 @@ void DensityToSolutions(const Session& session, Work& work) {
     for (std::string& line : SolutionTable(state, false)) work.memo.push_back(std::move(line));
   }
   ChooseAndSplit(state);
-  if (state.Plot.ChosenCount == 0)
-    work.memo.push_back("No domain solution in slice 1: the plot slots stay empty.");
+  if (const std::string reason = NoSolutionReason(state); !reason.empty())
+    work.memo.push_back("No domain solution: " + reason + ". The plot slots stay empty.");
   Status(session, "*** VELTA has been just built ***");
 }
 
