@@ -59,7 +59,7 @@ TEST_F(LoadPipeline, ReadsTheReferenceAndWritesTheStatisticsFilesAndTheReport) {
   EXPECT_EQ(lines[1], "VELTA Analysis report:");
   EXPECT_EQ(lines[2], "MTP reference file:" + folder_.File("proj.mtp"));
   EXPECT_EQ(lines[3], "Spectrum file name: proj.dat");
-  EXPECT_EQ(lines[4], "Signal/Noice ratio: 100");
+  EXPECT_EQ(lines[4], "Signal/Noise ratio: 100");
   EXPECT_EQ(lines[6], "Minimum density: 3");
   EXPECT_EQ(lines[7], "Sigma multiplication factor: 1.5");
   EXPECT_EQ(lines[12], "");

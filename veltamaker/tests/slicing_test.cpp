@@ -92,7 +92,7 @@ TEST(Slicing, OffsetsFollowTheGeometricThresholds) {
   Slicing(*state);
   const int offsets[] = {2, 3, 4, 6, 8};
   for (int s = 1; s <= 5; ++s) EXPECT_EQ(state->Slices[s].Offset, offsets[s - 1]) << s;
-  EXPECT_EQ(ThresholdReportLine(*state), "Threshhold densities: (2; 2.759; 3.807; 5.253; 7.248) (Max=10)");
+  EXPECT_EQ(ThresholdReportLine(*state), "Threshold densities: (2; 2.759; 3.807; 5.253; 7.248) (Max=10)");
   for (int s = 1; s <= 5; ++s) {
     EXPECT_EQ(state->Slices[s].GroupCount, 0);
     EXPECT_EQ(state->Slices[s].FirstLive, 0);

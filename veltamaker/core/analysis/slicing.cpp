@@ -257,7 +257,7 @@ std::string Chi2ReportLine(const AnalysisState& state) {
 }
 
 std::string ThresholdReportLine(const AnalysisState& state) {
-  return "Threshhold densities: " + state.ThresholdText + " (Max=" + state.DensMaxText + ")";
+  return "Threshold densities: " + state.ThresholdText + " (Max=" + state.DensMaxText + ")";
 }
 
 }  // namespace velta

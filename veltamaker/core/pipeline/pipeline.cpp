@@ -108,7 +108,7 @@ void LoadAndAnalyse(Session& session, const std::string& path, const std::option
   }
 
   ApplyLoadTimeSettings(state, ini ? std::optional<SigmaFractions>(ini->TrackBars) : std::nullopt, found);
-  work.lines[4] = "Signal/Noice ratio: " + std::to_string(state.Settings.SignalToNoise);
+  work.lines[4] = "Signal/Noise ratio: " + std::to_string(state.Settings.SignalToNoise);
   SettingsLines(work);
   ChiSquareStep(work, *batch, session.SolutionCount);
   DensityToSolutions(session, work);

@@ -19,7 +19,7 @@ namespace velta {
 inline constexpr const char* kEngineFileName = "korvelBBW";
 inline constexpr int kWcPollIntervalMs = 1000;
 inline constexpr const char* kEngineNotFound =
-    "korvelBBW.exe was not found. Make sure POP files folder, korvelbbw.exe and Spectrum Data file are in the same placce";
+    "korvelBBW.exe was not found. Make sure POP files folder, korvelbbw.exe and Spectrum Data file are in the same place";
 
 enum class WcPhase { Idle, Waiting, Finished, Failed };
 
