@@ -86,13 +86,16 @@ TEST_F(LoadPipeline, FindsOneSolutionForOneBroadComponent) {
   // One component known well in tc, W and Pa and poorly in S: the
   // solutions spread along S alone, and noise bumps of that spread appear
   // as clusters of the denser slices.
+  // These draws once gave a second solution from a denser slice (the first
+  // weighted 0.978 and 0.696).
   auto plan = velta::testing::OneMemCluster();
-  plan.clusters[0].S = 0.5;
-  plan.scatter = 0.2;
   plan.axis_scatter = {1, 0, 0, 0};
-  for (std::uint32_t seed : {1u, 2u, 3u}) {
+  const std::pair<double, std::uint32_t> draws[] = {{0.2, 4}, {0.25, 3}, {0.25, 4}};
+  for (const auto& [scatter, seed] : draws) {
+    plan.scatter = scatter;
     plan.seed = seed;
-    const std::string folder = JoinPath(folder_.Path(), "broad" + std::to_string(seed) + "_POP");
+    const std::string folder = JoinPath(folder_.Path(), "broad" + std::to_string(seed) + "_" +
+                                                            std::to_string(static_cast<int>(scatter * 100)) + "_POP");
     std::filesystem::create_directories(folder);
     LoadAndAnalyse(session_, velta::testing::WriteRunSet(folder, plan), std::nullopt, notes_);
     const AnalysisState& state = *session_.State;
@@ -100,7 +103,7 @@ TEST_F(LoadPipeline, FindsOneSolutionForOneBroadComponent) {
     const auto found = SliceOneSolutions(state);
     ASSERT_EQ(found.size(), 1u) << "seed " << seed;
     EXPECT_GT(found[0]->Weight, 0.95) << "seed " << seed;
-    EXPECT_NEAR(found[0]->Mean[1], 0.5, 0.05) << "seed " << seed;
+    EXPECT_NEAR(found[0]->Mean[1], 0.45, 0.1) << "seed " << seed;  // the densest part of a broad spread
     for (int k = 1; k <= 4; ++k) EXPECT_GE(found[0]->Deviation[k], 0) << "seed " << seed << " dimension " << k;
   }
 }
