@@ -33,7 +33,7 @@ TOKBottomDlg::TOKBottomDlg(QWidget* parent) : QDialog(parent) {
   connect(ok, &QPushButton::clicked, this, &QDialog::accept);
   auto* cancel = Place(new QPushButton(QStringLiteral("Cancel"), this), "CancelBtn", 180, 238, 92, 30);
   connect(cancel, &QPushButton::clicked, this, &QDialog::reject);
-  settings_ = Place(new QCheckBox(QStringLiteral("Print KORVEL sistem constants"), this), "CheckBox1", 48, 32, 281, 17);
+  settings_ = Place(new QCheckBox(QStringLiteral("Print KORVEL system constants"), this), "CheckBox1", 48, 32, 281, 17);
   auto* group = Place(new QGroupBox(QStringLiteral("Select experiments to print"), this), "RadioGroup1", 40, 107, 273, 89);
   auto* column = new QVBoxLayout(group);
   all_ = new QRadioButton(QStringLiteral("All experiments"), group);

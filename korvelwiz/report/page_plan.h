@@ -6,7 +6,7 @@
 namespace korvel::report {
 
 struct PrintChoice {
-  bool settings = false;       // "Print KORVEL sistem constants"
+  bool settings = false;       // "Print KORVEL system constants"
   bool all = true;             // "All experiments", else "Current experiment"
   bool components = false;     // "Print spectral components"
 };

@@ -28,7 +28,7 @@ std::string LimitLine(const char* caption, DomainType t, const TypeParamTable& t
 }  // namespace
 
 std::string SettingsTitle(const PrintTime& when) {
-  return "NITROXIDE SPECTRA SIMULATION PRINTOUT - sistem constants " + PrintedAt(when);
+  return "NITROXIDE SPECTRA SIMULATION PRINTOUT - system constants " + PrintedAt(when);
 }
 
 std::string ExperimentTitle(int J, const PrintTime& when) {
@@ -48,7 +48,7 @@ std::vector<ListLine> SettingsLines(const ProjectSettings& s) {
              "Azz = " + GeneralText(s.Azz, 3, 1) + " G, " + "gxx = " + GeneralText(s.gxx, 5, 4) + ", " +
              "gyy = " + GeneralText(s.gyy, 5, 4) + ", " + "gzz = " + GeneralText(s.gzz, 5, 4) + ", " +
              "A(C13)iso = " + GeneralText(s.AC13iso, 3, 1) + " G, " +
-             "Abudance(C13) = " + GeneralText(s.AbundanceC13, 4, 4));
+             "Abundance(C13) = " + GeneralText(s.AbundanceC13, 4, 4));
   add(2, "Noise amplitude = " + GeneralText(s.NoiseAmplitude, 3, 1));
   for (int t = 0; t < kDomainTypeCount; ++t) {
     const auto type = static_cast<DomainType>(t);
@@ -76,7 +76,7 @@ std::vector<ListLine> SettingsLines(const ProjectSettings& s) {
   const std::string kind =
       s.HeoCrossKind == 1 ? std::to_string(s.HeoCrossArgPoints) + "-point" : std::string("uniform");
   add(54, " Crossover : " + kind + " with probability " + GeneralText(s.HeoCrossProb, 4, 3) +
-              " (uniform probabilty is " + GeneralText(s.HeoCrossArgUniform, 4, 3) + ")");
+              " (uniform probability is " + GeneralText(s.HeoCrossArgUniform, 4, 3) + ")");
   add(55, " DSO Hybrid operator : \"During\" " + Flag(s.HeoDsoDuring) + " with probability " +
               GeneralText(s.HeoDsoDuringProb, 4, 3));
   add(56, " DSO Hybrid operator : \"After\" " + Flag(s.HeoDsoAfter) + " with relative part of size " +

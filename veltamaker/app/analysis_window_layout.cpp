@@ -194,7 +194,7 @@ QWidget* AnalysisWindow::BuildRightColumn() {
   auto* options_layout = new QVBoxLayout(options);
   options_layout->setContentsMargins(6, 2, 6, 2);
   auto* group = new QButtonGroup(options);
-  const char* texts[3] = {"None", "Plotting avgerages", "Plotting splittings"};
+  const char* texts[3] = {"None", "Plotting averages", "Plotting splittings"};
   for (int i = 0; i < 3; ++i) {
     plotting_[i] = new QRadioButton(texts[i], options);
     plotting_[i]->setObjectName(QString("RGPlottingAvgItem%1").arg(i));

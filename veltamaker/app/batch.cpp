@@ -3,6 +3,7 @@
 #include <unistd.h>
 
 #include <chrono>
+#include <cmath>
 #include <cstdlib>
 #include <exception>
 #include <ctime>
@@ -38,12 +39,16 @@ nlohmann::json EntryJson(const AnalysisState& state, const SolutionEntry& entry,
   const SliceGroup& group = GroupOf(state, entry);
   nlohmann::json mean = nlohmann::json::array();
   nlohmann::json deviation = nlohmann::json::array();
+  nlohmann::json correlation = nlohmann::json::array();
   for (int k = 1; k <= state.DimCount(); ++k) {
     mean.push_back(group.Mean[k]);
-    deviation.push_back(group.Deviation[k]);
+    // Spreads are sizes; the sign of the covariance with the first
+    // dimension, which orients the split points, goes apart.
+    deviation.push_back(std::fabs(group.Deviation[k]));
+    correlation.push_back(group.Deviation[k] < 0 ? -1 : 1);
   }
   nlohmann::json j = {{"slice", entry.Slice}, {"weight", group.Weight}, {"label", entry.Label},
-                      {"mean", mean}, {"deviation", deviation}};
+                      {"mean", mean}, {"deviation", deviation}, {"correlation", correlation}};
   if (corrected && entry.Slice == 1) j["corrected_weight"] = group.CorrectedWeight;
   return j;
 }
@@ -93,6 +98,9 @@ std::string Latin1ToUtf8(const std::string& text) {
 std::string SessionJson(const Session& session, const WeightCorrection* wc, const std::vector<std::string>& pictures) {
   const AnalysisState& state = *session.State;
   nlohmann::json j;
+  const std::string no_solution = NoSolutionReason(state);
+  j["status"] = no_solution.empty() ? "solved" : "no domain solution";
+  if (!no_solution.empty()) j["reason"] = Latin1ToUtf8(no_solution);
   j["class"] = state.Class;
   j["points"] = state.PointCount;
   j["chi2_min"] = state.Chi2Min;
@@ -152,6 +160,11 @@ int RunBatch(const BatchOptions& options, const std::string& program_dir, std::o
     if (progress) err << "\r\033[K" << std::flush;
     for (const std::string& note : notes) err << "Note: " << note << "\n";
     int status = 0;
+    const std::string no_solution = NoSolutionReason(*session.State);
+    if (!no_solution.empty()) {
+      err << "veltamaker: no domain solution: " << Latin1ToUtf8(no_solution) << "\n";
+      status = kNoDomainSolution;
+    }
     const int plotting = ini && ini->PlottingAvg && *ini->PlottingAvg >= 0 && *ini->PlottingAvg <= 2
                              ? *ini->PlottingAvg
                              : static_cast<int>(kPlotSplittings);
@@ -170,7 +183,9 @@ int RunBatch(const BatchOptions& options, const std::string& program_dir, std::o
     SpawnEngine spawn;
     WeightCorrection wc;
     wc.Engine = &spawn;
-    const bool automatic_wc = !options.no_wc && (!ini || !ini->AutomaticWc || *ini->AutomaticWc);
+    // Without a domain solution there is nothing to correct.
+    const bool automatic_wc =
+        !options.no_wc && (!ini || !ini->AutomaticWc || *ini->AutomaticWc) && no_solution.empty();
     if (automatic_wc) {
       // An engine named on the command line is what the window's open
       // dialog would give: it becomes the remembered path.

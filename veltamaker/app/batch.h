@@ -24,6 +24,10 @@ inline constexpr int kWcNotFinished = 3;
 // Exit status when the weight correction was asked for but no engine was
 // found (beside the project, beside the program, on PATH, remembered).
 inline constexpr int kWcNoEngine = 4;
+// Exit status when the analysis found no domain solution (the JSON's
+// "status" is "no domain solution" and its "reason" says why); the report
+// and the statistics files are written all the same.
+inline constexpr int kNoDomainSolution = 5;
 
 // Runs the pipeline on the run set of options.run_file, writes the best
 // file, "_chi.txt", "_runs.txt" and VELTAlog.txt into the run folder, and
@@ -31,7 +35,8 @@ inline constexpr int kWcNoEngine = 4;
 // errors go to `err`. With "Automatic WC" on (settings file, unless
 // --no-wc) the weight correction runs before the report is saved, polled
 // once a second up to options.wc_timeout. Returns the exit status (3 when
-// the correction started but did not finish, 4 when no engine was found).
+// the correction started but did not finish, 4 when no engine was found, 5
+// when there is no domain solution, in which case no correction starts).
 // Renders the pictures and charts of an analysed session beside the run
 // files and returns their paths (after_wc: the display after weight
 // correction). Throws VeltaError. Builds without Qt have none.
@@ -42,7 +47,8 @@ using PictureWriter = std::function<std::vector<std::string>(const Session&, int
 int RunBatch(const BatchOptions& options, const std::string& program_dir, std::ostream& out, std::ostream& err,
              const PictureWriter& pictures = {});
 
-// The JSON summary of an analysed session, as text.
+// The JSON summary of an analysed session, as text: "status" is "solved",
+// or "no domain solution" with the "reason".
 // With `wc`, the solutions carry their corrected weights and a "wc" object
 // tells how the correction ended.
 std::string SessionJson(const Session& session, const WeightCorrection* wc = nullptr,

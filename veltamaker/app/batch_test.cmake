@@ -85,6 +85,57 @@ if(EXISTS ${WORK}/planted_engine_ran)
   message(FATAL_ERROR "the korvelBBW of the data folder was started")
 endif()
 file(REMOVE ${WORK}/korvelBBW)
+# A spectrum of S/N 2000: the kernel-width factor stays positive and both
+# components are found, with spreads that are sizes.
+string(REGEX REPLACE "S/N= *[0-9]+" "S/N= 2000" reference "${reference}")
+file(WRITE ${WORK}/two_mem.mtp "${reference}")
+execute_process(COMMAND ${EXE} --batch ${run}/res001.pop --ini ${WORK}/none.ini --json --no-wc
+                OUTPUT_VARIABLE out ERROR_VARIABLE err RESULT_VARIABLE rc)
+string(JSON status ERROR_VARIABLE json_error GET "${out}" status)
+string(JSON solutions ERROR_VARIABLE json_error LENGTH "${out}" solutions)
+if(NOT rc EQUAL 0 OR NOT status STREQUAL "solved" OR NOT solutions EQUAL 2)
+  message(FATAL_ERROR "S/N 2000 gave (${rc}) ${status}, ${solutions} solutions: ${err}${out}")
+endif()
+foreach(i 0 1)
+  foreach(k 0 1 2 3)
+    string(JSON d GET "${out}" solutions ${i} deviation ${k})
+    if(d LESS 0)
+      message(FATAL_ERROR "negative deviation ${d}: ${out}")
+    endif()
+  endforeach()
+endforeach()
+string(JSON factor GET "${out}" report 6)
+if(NOT factor MATCHES "^Sigma multiplication factor: 0\\.[1-9]$|^Sigma multiplication factor: [1-2]\\.[0-9]$")
+  message(FATAL_ERROR "unexpected factor line: ${factor}")
+endif()
+# One true component of a generated run set at S/N 2000 gives one solution.
+execute_process(COMMAND ${GENERATE} ${WORK}/single_POP --single RESULT_VARIABLE rc OUTPUT_QUIET)
+string(REPLACE "two_mem.dat" "single.dat" single "${reference}")
+file(WRITE ${WORK}/single.mtp "${single}")
+execute_process(COMMAND ${EXE} --batch ${WORK}/single_POP/res001.pop --ini ${WORK}/none.ini --json --no-wc
+                OUTPUT_VARIABLE out ERROR_VARIABLE err RESULT_VARIABLE rc)
+string(JSON solutions ERROR_VARIABLE json_error LENGTH "${out}" solutions)
+if(NOT rc EQUAL 0 OR NOT solutions EQUAL 1)
+  message(FATAL_ERROR "one component at S/N 2000 gave (${rc}) ${solutions} solutions: ${err}${out}")
+endif()
+string(JSON weight GET "${out}" solutions 0 weight)
+if(weight LESS 0.95)
+  message(FATAL_ERROR "the single solution weighs ${weight}")
+endif()
+# Three solutions far apart give no domain solution: status 5, the reason
+# in the JSON, and the report saved all the same.
+file(MAKE_DIRECTORY ${WORK}/apart_POP)
+file(WRITE ${WORK}/apart_POP/res001.pop
+     " 1.200 1 mem 0.100 0.500 1.000 0.9000 0.000000 1.000 \r\n 1.300 1 mem 0.500 1.500 2.000 1.0000 0.000000 1.000 \r\n"
+     " 1.400 1 mem 0.900 2.500 3.000 1.1000 0.000000 1.000 \r\n")
+execute_process(COMMAND ${EXE} --batch ${WORK}/apart_POP/res001.pop --ini ${WORK}/none.ini --json
+                OUTPUT_VARIABLE out ERROR_VARIABLE err RESULT_VARIABLE rc)
+string(JSON status ERROR_VARIABLE json_error GET "${out}" status)
+string(JSON reason ERROR_VARIABLE json_error GET "${out}" reason)
+if(NOT rc EQUAL 5 OR NOT status STREQUAL "no domain solution" OR NOT reason MATCHES "solution domains"
+   OR NOT err MATCHES "veltamaker: no domain solution: " OR NOT EXISTS ${WORK}/apart_POP/VELTAlog.txt)
+  message(FATAL_ERROR "no domain solution gave (${rc}) ${status} / ${reason}: ${err}")
+endif()
 # A settings path that is a folder is an error naming it, not an abort.
 execute_process(COMMAND ${EXE} --batch ${run}/res001.pop --ini ${WORK} --no-wc
                 OUTPUT_VARIABLE out ERROR_VARIABLE err RESULT_VARIABLE rc)

@@ -3,13 +3,15 @@
 // analysis, the statistics files), on generated run sets of five-domain
 // mem solutions: 200 solutions give 1000 points, 600 give 3000 (the most
 // the analysis takes). The density filtering and the slicing, which are
-// quadratic in the points and dominate, are also timed alone.
+// quadratic in the points and dominate, are also timed alone, and so are the
+// load-time settings with their neighbour search.
 #include <benchmark/benchmark.h>
 
 #include <filesystem>
 #include <map>
 #include <unistd.h>
 
+#include "analysis/analysis_settings.h"
 #include "analysis/density.h"
 #include "analysis/slicing.h"
 #include "pipeline/pipeline.h"
@@ -74,6 +76,18 @@ void BM_DensityFiltering(benchmark::State& bench) {
   }
 }
 BENCHMARK(BM_DensityFiltering)->Arg(1000)->Arg(3000)->Unit(benchmark::kMillisecond);
+
+// The load-time settings, whose bound of the kernel-width factor looks for
+// the ten nearest neighbours of every point (quadratic too).
+void BM_LoadTimeSettings(benchmark::State& bench) {
+  auto state = std::make_unique<velta::AnalysisState>(*Loaded(static_cast<int>(bench.range(0))).State);
+  velta::Notes notes;
+  for (auto _ : bench) {
+    notes.clear();
+    velta::ApplyLoadTimeSettings(*state, std::nullopt, notes);
+  }
+}
+BENCHMARK(BM_LoadTimeSettings)->Arg(1000)->Arg(3000)->Unit(benchmark::kMillisecond);
 
 void BM_Slicing(benchmark::State& bench) {
   auto state = std::make_unique<velta::AnalysisState>(*Loaded(static_cast<int>(bench.range(0))).State);

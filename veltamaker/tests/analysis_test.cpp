@@ -7,6 +7,7 @@
 #include "analysis/analysis_settings.h"
 #include "analysis/chi_square.h"
 #include "analysis/density.h"
+#include "analysis/neighbour_bound.h"
 #include "analysis/domain_solutions.h"
 #include "analysis/plot_slots.h"
 #include "analysis/points.h"
@@ -91,9 +92,12 @@ TEST_P(LoadTimeSettings, FollowTheSignalToNoiseRatio) {
 }
 
 INSTANTIATE_TEST_SUITE_P(Ratios, LoadTimeSettings,
+                         // From S/N 943 on the rule would give 0 or less: one step of
+                         // the slider, and the minimum density of S/N 914, whose rule
+                         // gives that step.
                          ::testing::Values(SnCase{0, 1.7, 17, "1"}, SnCase{100, 1.5, 15, "3"},
-                                           SnCase{300, 1.2, 12, "7"}, SnCase{943, 0.1, 1, "20"},
-                                           SnCase{2000, 0.1, 1, "41"}),
+                                           SnCase{300, 1.2, 12, "7"}, SnCase{943, 0.1, 1, "19"},
+                                           SnCase{2000, 0.1, 1, "19"}),
                          [](const ::testing::TestParamInfo<SnCase>& c) {
                            return "SignalToNoise" + std::to_string(c.param.sn);
                          });
@@ -111,6 +115,53 @@ TEST(LoadTimeSettings, TakeTheSigmaSlidersFromTheSettingsFile) {
   for (int k = 0; k < 5; ++k) EXPECT_EQ(SigmaLabel(state->Settings.SigmaPositions[k]), labels[k]);
   EXPECT_NEAR(state->ActiveSigma[2], 7 * 1.7 / 200, kTight);
   EXPECT_NEAR(state->ActiveSigma[4], 4 * 1.7 / 200, kTight);
+}
+
+// 21 solutions 0.01 apart in S, equal in the other parameters. At factor 1
+// the S kernel is 0.02 wide and the distance averages over 4 dimensions, so
+// n steps of S lie n x 0.01 / 0.02 / 2 apart. The middle eleven points have
+// their tenth neighbour 5 steps away, the others farther: the median is 1.25.
+std::unique_ptr<AnalysisState> SpacedInS() {
+  std::vector<MemPoint> points;
+  for (int m = 0; m <= 20; ++m) points.push_back({0.3 + 0.01 * m, 1.5, 2.0, 1.0, 1.0});
+  return MemState(points);
+}
+
+TEST(NeighbourFactor, IsTheMedianDistanceToTheTenthNeighbour) {
+  auto state = SpacedInS();
+  std::array<double, kMaxDims + 1> widths{0.02, 0.04, 0.035, 0.035, 0.02};
+  EXPECT_NEAR(NeighbourFactor(*state, widths), 1.25, 1e-6);
+  widths[0] = 0.04;
+  EXPECT_NEAR(NeighbourFactor(*state, widths), 0.625, 1e-6);
+  // Too few points to have ten neighbours: no bound.
+  auto few = MemState({{0.3, 1.5, 2, 1, 1}, {0.5, 1.5, 2, 1, 1}});
+  EXPECT_EQ(NeighbourFactor(*few, widths), 0);
+}
+
+TEST(LoadTimeSettings, KeepTheKernelsWideEnoughForTheSpacingOfTheSolutions) {
+  auto state = SpacedInS();
+  state->Settings.SignalToNoise = 2000;
+  Notes notes;
+  ApplyLoadTimeSettings(*state, std::nullopt, notes);
+  // The rule would give -1.8; the spacing asks for 1.25, in slider steps 1.3.
+  EXPECT_NEAR(state->Settings.SigmaFactor, 1.3, kTight);
+  EXPECT_EQ(state->Settings.FactorPosition, 13);
+  EXPECT_NEAR(state->ActiveSigma[0], 0.02f * 1.3, 1e-9);
+  // The minimum density of S/N 229, whose rule gives 1.3: 1 + 0.02 x 228.6.
+  EXPECT_NEAR(state->Settings.MinDensity, 1 + 0.02 * (1.7 - 1.3) / 0.00175, 1e-9);
+  EXPECT_EQ(state->Settings.MinDensityText, "6");
+  ASSERT_EQ(notes.size(), 1u);
+  EXPECT_NE(notes[0].find("would make the sigma multiplication factor -1.8"), std::string::npos) << notes[0];
+  EXPECT_NE(notes[0].find("the factor is set to 1.3 and the minimum density to that of S/N 229"), std::string::npos)
+      << notes[0];
+
+  // Where the rule already gives wider kernels it holds.
+  state->Settings.SignalToNoise = 100;
+  notes.clear();
+  ApplyLoadTimeSettings(*state, std::nullopt, notes);
+  EXPECT_NEAR(state->Settings.SigmaFactor, 1.5, kTight);
+  EXPECT_EQ(state->Settings.MinDensityText, "3");
+  EXPECT_TRUE(notes.empty());
 }
 
 TEST(LoadTimeSettings, LeaveSlidersWithoutAKeyWhereTheyAre) {

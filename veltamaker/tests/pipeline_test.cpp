@@ -50,6 +50,90 @@ TEST_F(LoadPipeline, FindsBothGeneratedMemClustersInSliceOneWithTheirWeights) {
   EXPECT_EQ(state.Plot.FilledSlots, 5);
 }
 
+// The domain solutions of slice 1, in ascending S.
+std::vector<const SliceGroup*> SliceOneSolutions(const AnalysisState& state) {
+  std::vector<const SliceGroup*> found;
+  for (int e = 1; e <= state.CondensedSolutions.Count; ++e)
+    if (state.CondensedSolutions.Entries[e].Slice == 1)
+      found.push_back(&GroupOf(state, state.CondensedSolutions.Entries[e]));
+  std::sort(found.begin(), found.end(), [](auto a, auto b) { return a->Mean[1] < b->Mean[1]; });
+  return found;
+}
+
+class HighSignalToNoise : public LoadPipeline, public ::testing::WithParamInterface<int> {};
+
+TEST_P(HighSignalToNoise, StillFindsBothComponentsWithTheirWeights) {
+  folder_.Write("proj.mtp", velta::testing::ReferenceMtp("proj.dat", " 1.234 (S/N= " + std::to_string(GetParam()) + ")"));
+  LoadAndAnalyse(session_, WriteTwoClusters(), std::nullopt, notes_);
+  const AnalysisState& state = *session_.State;
+  EXPECT_EQ(state.Settings.SignalToNoise, GetParam());
+  EXPECT_GT(state.Settings.SigmaFactor, 0);
+  const auto found = SliceOneSolutions(state);
+  ASSERT_EQ(found.size(), 2u) << session_.ReportLines[7];
+  const auto plan = velta::testing::TwoMemClusters();
+  for (std::size_t c = 0; c < 2; ++c) {
+    EXPECT_NEAR(found[c]->Weight, plan.clusters[c].weight, 0.04) << c;
+    EXPECT_NEAR(found[c]->Mean[1], plan.clusters[c].S, 0.02) << c;
+  }
+  EXPECT_EQ(NoSolutionReason(state), "");
+  EXPECT_EQ(state.Plot.FilledSlots, 5);
+}
+
+INSTANTIATE_TEST_SUITE_P(Ratios, HighSignalToNoise, ::testing::Values(700, 943, 2000, 10000),
+                         [](const ::testing::TestParamInfo<int>& c) { return "SignalToNoise" + std::to_string(c.param); });
+
+TEST_F(LoadPipeline, FindsOneSolutionForOneBroadComponent) {
+  // One component known well in tc, W and Pa and poorly in S: the
+  // solutions spread along S alone, and noise bumps of that spread appear
+  // as clusters of the denser slices.
+  // These draws once gave a second solution from a denser slice (the first
+  // weighted 0.978 and 0.696).
+  auto plan = velta::testing::OneMemCluster();
+  plan.axis_scatter = {1, 0, 0, 0};
+  const std::pair<double, std::uint32_t> draws[] = {{0.2, 4}, {0.25, 3}, {0.25, 4}};
+  for (const auto& [scatter, seed] : draws) {
+    plan.scatter = scatter;
+    plan.seed = seed;
+    const std::string folder = JoinPath(folder_.Path(), "broad" + std::to_string(seed) + "_" +
+                                                            std::to_string(static_cast<int>(scatter * 100)) + "_POP");
+    std::filesystem::create_directories(folder);
+    LoadAndAnalyse(session_, velta::testing::WriteRunSet(folder, plan), std::nullopt, notes_);
+    const AnalysisState& state = *session_.State;
+    EXPECT_EQ(state.CondensedSolutions.Count, 1) << "seed " << seed;
+    const auto found = SliceOneSolutions(state);
+    ASSERT_EQ(found.size(), 1u) << "seed " << seed;
+    EXPECT_GT(found[0]->Weight, 0.95) << "seed " << seed;
+    EXPECT_NEAR(found[0]->Mean[1], 0.45, 0.1) << "seed " << seed;  // the densest part of a broad spread
+    for (int k = 1; k <= 4; ++k) EXPECT_GE(found[0]->Deviation[k], 0) << "seed " << seed << " dimension " << k;
+  }
+}
+
+TEST_F(LoadPipeline, SaysWhyThereIsNoDomainSolution) {
+  // Three solutions far apart: no two lie within a kernel width.
+  std::filesystem::create_directories(RunFolder());
+  common::CrLfText out;
+  for (int i = 0; i < 3; ++i) {
+    SolutionRecord r;
+    r.Fitness = 1.2f + 0.1f * static_cast<float>(i);
+    r.DomainCount = 1;
+    r.Domains[1].TypeCode = 2;
+    r.Domains[1].Params[1] = 0.1 + 0.4 * i;
+    r.Domains[1].Params[2] = 0.5 + i;
+    r.Domains[1].Params[3] = 1.0 + i;
+    r.Domains[1].Params[4] = 0.9 + 0.1 * i;
+    r.Domains[1].Params[6] = 1;
+    WriteRecordLine(out, r);
+  }
+  common::WriteFileAtomically(JoinPath(RunFolder(), "res001.pop"), out.str());
+  LoadAndAnalyse(session_, JoinPath(RunFolder(), "res001.pop"), std::nullopt, notes_);
+  const std::string reason = NoSolutionReason(*session_.State);
+  EXPECT_NE(reason.find("of the 3 solution domains"), std::string::npos) << reason;
+  EXPECT_TRUE(std::any_of(session_.Memo.begin(), session_.Memo.end(), [&](const std::string& line) {
+    return line == "No domain solution: " + reason + ". The plot slots stay empty.";
+  }));
+  EXPECT_EQ(session_.State->Plot.ChosenCount, 0);
+}
+
 TEST_F(LoadPipeline, ReadsTheReferenceAndWritesTheStatisticsFilesAndTheReport) {
   folder_.Write("proj.mtp", velta::testing::ReferenceMtp("proj.dat", " 1.234 (S/N= 100)"));
   folder_.Write("proj.dat", "spectrum");
@@ -59,7 +143,7 @@ TEST_F(LoadPipeline, ReadsTheReferenceAndWritesTheStatisticsFilesAndTheReport) {
   EXPECT_EQ(lines[1], "VELTA Analysis report:");
   EXPECT_EQ(lines[2], "MTP reference file:" + folder_.File("proj.mtp"));
   EXPECT_EQ(lines[3], "Spectrum file name: proj.dat");
-  EXPECT_EQ(lines[4], "Signal/Noice ratio: 100");
+  EXPECT_EQ(lines[4], "Signal/Noise ratio: 100");
   EXPECT_EQ(lines[6], "Minimum density: 3");
   EXPECT_EQ(lines[7], "Sigma multiplication factor: 1.5");
   EXPECT_EQ(lines[12], "");

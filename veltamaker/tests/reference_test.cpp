@@ -35,16 +35,41 @@ TEST_F(ReferenceSearch, PrefersTheProjectNamedWithOneOverAnOlderOne) {
   EXPECT_EQ(notes_[0], "Spectrum data file is not found in the current folder. Weight correction would not start.");
 }
 
-TEST_F(ReferenceSearch, SkipsWeightCorrectionProjectsAndTakesTheOlderOfOthers) {
+TEST_F(ReferenceSearch, TakesTheProjectNamedForTheRunFolderOverAnOlderUnfittedOne) {
+  const std::string fitted = folder_.Write("proj.mtp", ReferenceMtp("/data/proj.dat", " 1.234 (S/N= 2000)"));
+  const std::string unfitted = folder_.Write("new_setup.mtp", ReferenceMtp("/data/proj.dat", " 0.000 (S/N= 0)"));
+  std::filesystem::last_write_time(unfitted, std::filesystem::file_time_type::clock::now() - std::chrono::hours(5));
+  const ReferenceInfo info = FindReference(folder_.Path(), "proj", notes_);
+  EXPECT_EQ(info.ReferenceMtp, fitted);
+  EXPECT_EQ(ReadSignalToNoise(info.ReferenceMtp, "proj", notes_), 2000);
+}
+
+TEST_F(ReferenceSearch, TakesTheOnlyProjectThatNamesTheSpectrumWhateverItsName) {
   Write("proj_wc1.mtp", "proj.dat", 9);
-  Write("a.mtp", "/data/proj.dat", 1);
-  const std::string older = Write("b.mtp", "/data/proj.dat", 3);
+  const std::string only = Write("fit.mtp", "/data/proj.dat", 1);
   Write("c.mtp", "/data/other.dat", 9);
   folder_.Write("proj.dat", "x");
   const ReferenceInfo info = FindReference(folder_.Path(), "proj", notes_);
-  EXPECT_EQ(info.ReferenceMtp, older);
+  EXPECT_EQ(info.ReferenceMtp, only);
   EXPECT_TRUE(info.SpectrumFound);
   EXPECT_TRUE(notes_.empty());
+}
+
+TEST_F(ReferenceSearch, RefusesSeveralProjectsNamedOtherwiseListingThem) {
+  Write("proj_wc1.mtp", "proj.dat", 9);
+  Write("a.mtp", "/data/proj.dat", 1);
+  Write("b.mtp", "/data/proj.dat", 3);
+  Write("c.mtp", "/data/other.dat", 9);
+  try {
+    FindReference(folder_.Path(), "proj", notes_);
+    FAIL();
+  } catch (const VeltaError& e) {
+    const std::string text = e.what();
+    EXPECT_NE(text.find("name the spectrum of the run folder proj_POP: a.mtp, b.mtp;"), std::string::npos) << text;
+    EXPECT_NE(text.find("none is named proj.mtp or proj1.mtp"), std::string::npos) << text;
+    EXPECT_EQ(text.find("c.mtp"), std::string::npos) << text;
+    EXPECT_EQ(text.find("wc1"), std::string::npos) << text;
+  }
 }
 
 TEST_F(ReferenceSearch, NotesAMissingReference) {

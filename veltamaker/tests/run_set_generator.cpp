@@ -43,10 +43,11 @@ std::vector<SolutionRecord> GenerateRun(const RunSetSpec& plan, int run) {
       RecordDomain& d = r.Domains[j];
       d.TypeCode = 2;  // mem
       // Ranges of the mem axes: S 0..1, tc 0..3 ns, W 0..4 G, Pa 0.8..1.2.
-      d.Params[1] = std::clamp(c.S + plan.scatter * 1.0 * gauss.Next(), 0.0, 1.0);
-      d.Params[2] = std::max(0.0, c.tc + plan.scatter * 3.0 * gauss.Next());
-      d.Params[3] = std::max(0.0, c.W + plan.scatter * 4.0 * gauss.Next());
-      d.Params[4] = c.Pa + plan.scatter * 0.4 * gauss.Next();
+      const auto& a = plan.axis_scatter;
+      d.Params[1] = std::clamp(c.S + plan.scatter * a[0] * 1.0 * gauss.Next(), 0.0, 1.0);
+      d.Params[2] = std::max(0.0, c.tc + plan.scatter * a[1] * 3.0 * gauss.Next());
+      d.Params[3] = std::max(0.0, c.W + plan.scatter * a[2] * 4.0 * gauss.Next());
+      d.Params[4] = c.Pa + plan.scatter * a[3] * 0.4 * gauss.Next();
       d.Params[5] = 0;
       const double weight = j == domains ? left : std::clamp(c.weight + 0.01 * gauss.Next(), 0.0, left);
       d.Params[6] = weight;
@@ -76,6 +77,12 @@ std::string WriteRunSet(const std::string& folder, const RunSetSpec& plan) {
 RunSetSpec TwoMemClusters() {
   RunSetSpec plan;
   plan.clusters = {{0.3, 1.0, 1.5, 1.0, 0.7}, {0.75, 2.2, 2.8, 1.05, 0.3}};
+  return plan;
+}
+
+RunSetSpec OneMemCluster() {
+  RunSetSpec plan;
+  plan.clusters = {{0.45, 1.4, 2.0, 1.0, 1.0}};
   return plan;
 }
 

@@ -92,7 +92,7 @@ TEST(Slicing, OffsetsFollowTheGeometricThresholds) {
   Slicing(*state);
   const int offsets[] = {2, 3, 4, 6, 8};
   for (int s = 1; s <= 5; ++s) EXPECT_EQ(state->Slices[s].Offset, offsets[s - 1]) << s;
-  EXPECT_EQ(ThresholdReportLine(*state), "Threshhold densities: (2; 2.759; 3.807; 5.253; 7.248) (Max=10)");
+  EXPECT_EQ(ThresholdReportLine(*state), "Threshold densities: (2; 2.759; 3.807; 5.253; 7.248) (Max=10)");
   for (int s = 1; s <= 5; ++s) {
     EXPECT_EQ(state->Slices[s].GroupCount, 0);
     EXPECT_EQ(state->Slices[s].FirstLive, 0);
@@ -243,10 +243,40 @@ TEST(SolutionTable, PrintsTheColumnsOfTheClassInTheirWidths) {
   ASSERT_EQ(lines.size(), 4u);
   EXPECT_EQ(lines[0], "Solutions within domains:");
   EXPECT_EQ(lines[1], "Slice Weight Pavg:     S(1)   tc(ns)     W(G)    Pa(1) Deviations");
-  EXPECT_EQ(lines[2], "    1  0.714          0.301    0.995     1.49        1     0.00719  -0.0273  -0.0377  0.00428");
+  // Spreads are printed as sizes; the group keeps the correlation signs.
+  EXPECT_EQ(lines[2], "    1  0.714          0.301    0.995     1.49        1     0.00719   0.0273   0.0377  0.00428");
   EXPECT_EQ(lines[3], "Trash:");
+  EXPECT_LT(g.Deviation[2], 0);
   g.CorrectedWeight = 0.5;
   EXPECT_EQ(SolutionTable(*state, true)[2].substr(0, 12), "    1    0.5");
+}
+
+TEST(SolutionTable, KeepsABlankBetweenNumbersThatFillTheirColumns) {
+  auto state = MemState({{0.3, 1, 2, 1, 1}});
+  PutGroup(*state, 1, 1, -0.000123, 0.000456);
+  SliceGroup& g = state->Slices[1].Groups[1];
+  g.Mean[2] = -1.39e-17, g.Mean[3] = -4.44e-16, g.Mean[4] = 1.0;
+  g.Deviation[1] = 0.295, g.Deviation[2] = -1.39e-17, g.Deviation[3] = -4.44e-16, g.Deviation[4] = 0;
+  state->CondensedSolutions.Count = 1;
+  state->CondensedSolutions.Entries[1] = {1, 1, 11};
+  EXPECT_EQ(SolutionTable(*state, false)[2],
+            "    1 0.000456       -0.000123 -1.39E-17 -4.44E-16        1       0.295 1.39E-17 4.44E-16        0");
+}
+
+TEST(GroupStatistics, GiveMembersWithEqualValuesNoSpread) {
+  // Values whose weighted mean is not exact in binary.
+  std::vector<MemPoint> points;
+  for (int m = 0; m < 7; ++m) points.push_back({0.3 + 0.01 * m, 1.1, 2.3, 1.03, 0.1 + 0.07 * m});
+  auto state = MemState(points);
+  ChiSquareStatistics(*state);
+  state->Settings.MinDensity = 0;
+  DensityFiltering(*state);
+  Slicing(*state);
+  const Slice& slice = state->Slices[1];
+  ASSERT_GE(slice.FirstLive, 1);
+  const SliceGroup& g = slice.Groups[slice.FirstLive];
+  EXPECT_GT(g.Deviation[1], 0.005);
+  for (int k = 2; k <= 4; ++k) EXPECT_EQ(g.Deviation[k], 0) << k;
 }
 
 // Chosen solutions of slice 1 with the given weights and first deviations.

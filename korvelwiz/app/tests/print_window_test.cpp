@@ -78,7 +78,7 @@ class PrintWindowTest : public QObject {
     QCOMPARE(Find<QPushButton>(d, "OKBtn")->geometry(), QRect(81, 238, 93, 30));
     QVERIFY(Find<QPushButton>(d, "OKBtn")->isDefault());
     QCOMPARE(Find<QPushButton>(d, "CancelBtn")->text(), QStringLiteral("Cancel"));
-    QCOMPARE(Find<QCheckBox>(d, "CheckBox1")->text(), QStringLiteral("Print KORVEL sistem constants"));
+    QCOMPARE(Find<QCheckBox>(d, "CheckBox1")->text(), QStringLiteral("Print KORVEL system constants"));
     QCOMPARE(Find<QCheckBox>(d, "CheckBox1")->geometry(), QRect(48, 32, 281, 17));
     QCOMPARE(Find<QCheckBox>(d, "CheckBox2")->text(), QStringLiteral("Print spectral components"));
     QCOMPARE(Find<QCheckBox>(d, "CheckBox2")->geometry(), QRect(48, 64, 233, 17));

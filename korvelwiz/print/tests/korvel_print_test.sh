@@ -34,9 +34,9 @@ grep -q "tc = [0-9.]* (±[0-9]*) ns" "$work/one.txt" || fail "value with error"
 "$korvel" print "$work/three.mtp" --pdf "$work/all.pdf" --settings --components >/dev/null
 [ "$(pages "$work/all.pdf")" = 7 ] || fail "three experiments with both boxes give $(pages "$work/all.pdf") pages"
 pdftotext -f 1 -l 1 -layout "$work/all.pdf" "$work/settings.txt"
-grep -q "sistem constants \+- printed at" "$work/settings.txt" || fail "settings header"
+grep -q "system constants \+- printed at" "$work/settings.txt" || fail "settings header"
 grep -q "Parameters - iso : Lw \[\], tc \[ns\]" "$work/settings.txt" || fail "parameter names with empty brackets"
-grep -q "Crossover : uniform with probability 0.8 (uniform probabilty is 0.5)" "$work/settings.txt" || fail "crossover line"
+grep -q "Crossover : uniform with probability 0.8 (uniform probability is 0.5)" "$work/settings.txt" || fail "crossover line"
 # The settings page ends with line 59.
 last=$(grep -v '^[[:space:]]*$' "$work/settings.txt" | tr -d '\f' | tail -n 1)
 echo "$last" | grep -q 'KBO Hybrid operator : "polarity sorter" FALSE with probability 0.1' ||

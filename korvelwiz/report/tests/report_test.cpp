@@ -158,12 +158,13 @@ TEST(PageTexts, SettingsPageEndsAtLineFiftyNineAndKeepsItsBlankLines) {
     for (int empty : {3, 13, 23, 33, 43, 45}) EXPECT_NE(l.m, empty);
   }
   EXPECT_EQ(lines.front().text.rfind("Axx = 6.2 G, Ayy = 0 G, ", 0), 0u);
+  EXPECT_NE(lines.front().text.find(", Abundance(C13) = "), std::string::npos) << lines.front().text;
   EXPECT_EQ(lines[2].text.rfind("Parameters - iso : Lw [], tc [ns], W [G]", 0), 0u);
   bool crossover = false;
   for (const ListLine& l : lines) {
     if (l.m == 54) {
       crossover = true;
-      EXPECT_EQ(l.text, " Crossover : 3-point with probability 0 (uniform probabilty is 0.5)");
+      EXPECT_EQ(l.text, " Crossover : 3-point with probability 0 (uniform probability is 0.5)");
     }
   }
   EXPECT_TRUE(crossover);
@@ -182,7 +183,7 @@ TEST(PageTexts, ConditionsEndEachPieceWithTwoBlanks) {
 TEST(PageTexts, HeadersNameTheExperimentAndTheTime) {
   const PrintTime when{"14:05:09", "12.12.2026"};
   EXPECT_EQ(SettingsTitle(when),
-            "NITROXIDE SPECTRA SIMULATION PRINTOUT - sistem constants  - printed at 14:05:09, 12.12.2026");
+            "NITROXIDE SPECTRA SIMULATION PRINTOUT - system constants  - printed at 14:05:09, 12.12.2026");
   EXPECT_EQ(ExperimentTitle(3, when), "NITROXIDE SPECTRA SIMULATION PRINTOUT - exp. 3 - printed at 14:05:09, 12.12.2026");
 }
 

@@ -56,7 +56,7 @@ TEST_F(Window, StartsWithTheFormsControlsAndTexts) {
   EXPECT_EQ(window_->size(), QSize(975, 706));
   EXPECT_EQ(Find<QGroupBox>("RGPlottingAvg")->title(), "VELTA Options");
   EXPECT_TRUE(Find<QRadioButton>("RGPlottingAvgItem2")->isChecked());
-  EXPECT_EQ(Find<QRadioButton>("RGPlottingAvgItem1")->text(), "Plotting avgerages");
+  EXPECT_EQ(Find<QRadioButton>("RGPlottingAvgItem1")->text(), "Plotting averages");
   EXPECT_TRUE(Find<QCheckBox>("CBAutomaticWC")->isChecked());
   EXPECT_EQ(Find<QLabel>("LDensityLevel")->text(), "90 %");
   EXPECT_EQ(Find<QLineEdit>("LabeledEdit1")->text(), "6");

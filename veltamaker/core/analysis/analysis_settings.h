@@ -14,10 +14,13 @@ namespace velta {
 // empty); the file itself absent is an empty optional.
 using SigmaFractions = std::array<std::optional<double>, 5>;
 
-// At every load, from Settings.SignalToNoise (SN):
-//   MinDensity = 1 + 0.02 SN (the edit shows it rounded),
-//   SigmaFactor = Round((1.7 - 0.00175 SN) x 10) / 10, at least 0.1 (with a
-//     note when SN would take it to 0 or below),
+// At every load, from Settings.SignalToNoise (SN) and the points:
+//   SigmaFactor = Round((1.7 - 0.00175 SN) x 10) / 10, raised (with a note)
+//     to the smallest step of 0.1, at least 0.1 and at most 2.0, that gives
+//     the median point kBoundNeighbours neighbours within one kernel width
+//     (NeighbourFactor), so that high-S/N run sets keep their clusters,
+//   MinDensity = 1 + 0.02 SN (the edit shows it rounded), with SN lowered to
+//     the ratio whose rule gives the raised factor when it was raised,
 //   DensityLevel = 0.9,
 // and the kernel widths ActiveSigma: from the sliders set by the settings
 // file when there is one (position = Round(fraction x 200)), otherwise from

@@ -20,6 +20,9 @@ inline constexpr int kMaxGroups = 1500;  // clusters of two or more among 3000 p
 inline constexpr int kMaxListEntries = 200;
 inline constexpr int kPlotSlots = 5;
 inline constexpr int kHistogramBins = 16;
+// Neighbours a typical point must have within one kernel width (the lower
+// bound of the kernel-width factor).
+inline constexpr int kBoundNeighbours = 10;
 
 // One domain of one analysed solution.
 struct ComponentPoint {
@@ -161,6 +164,8 @@ struct AnalysisState {
   common::OneBased<float, kMaxPoints> WorkDensity{};
   common::OneBased<float, kMaxPoints> WorkWeight{};
   common::OneBased<std::int32_t, kMaxPoints> PositionLabel{};
+  // Squared distances to the nearest points, for the kernel-width bound.
+  common::OneBased<std::array<float, kBoundNeighbours>, kMaxPoints> NearestSquares{};
 
   int DimCount() const { return Class == 0 ? 0 : ClassTables(Class).DimCount; }
   const ClassTable& Table() const { return ClassTables(Class); }

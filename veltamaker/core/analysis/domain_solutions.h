@@ -19,6 +19,11 @@ void BuildDomainSolutions(AnalysisState& state);
 // The group an entry stands for.
 const SliceGroup& GroupOf(const AnalysisState& state, const SolutionEntry& entry);
 
+// Why the analysis has no domain solution in slice 1 (which the plot slots
+// and the weight correction take), as one sentence; empty when it has one.
+// Call after BuildDomainSolutions.
+std::string NoSolutionReason(const AnalysisState& state);
+
 // The table lines of the analysis output, with the solutions ordered by
 // their first mean (the list is reordered in place). after_wc = false:
 // "Solutions within domains:", all solutions with their weights, then the

@@ -9,6 +9,8 @@
 namespace velta {
 namespace {
 
+constexpr double kRoundingSpread = 1e-9;  // of the axis range
+
 void Thresholds(AnalysisState& state) {
   const int n = state.PointCount;
   for (int s = 1; s <= kSliceCount; ++s)
@@ -169,6 +171,9 @@ void GroupStatistics(AnalysisState& state, Slice& slice) {
         covariance += d * (state.Coordinate(m, 0) - group.Mean[1]);
       }
       group.Deviation[k] = std::sqrt(sum / weight);
+      // Members with equal values leave only the rounding of their mean,
+      // some 1e-16 of the value: that is no spread.
+      if (group.Deviation[k] < kRoundingSpread * state.AxisRange[k - 1]) group.Deviation[k] = 0;
       if (k >= 2 && covariance < 0) group.Deviation[k] = -group.Deviation[k];
     }
     group.Weight = weight / state.KeptShareSum;
@@ -252,7 +257,7 @@ std::string Chi2ReportLine(const AnalysisState& state) {
 }
 
 std::string ThresholdReportLine(const AnalysisState& state) {
-  return "Threshhold densities: " + state.ThresholdText + " (Max=" + state.DensMaxText + ")";
+  return "Threshold densities: " + state.ThresholdText + " (Max=" + state.DensMaxText + ")";
 }
 
 }  // namespace velta

@@ -26,7 +26,7 @@ void MergeGroups(AnalysisState& state, Slice& slice);
 // divided by the spread factors of both (from weight and density).
 double ClusterDistance(const AnalysisState& state, int a, int b);
 
-// "Chi2: 1 ± 0.5" and "Threshhold densities: (t1; t2; t3; t4; t5) (Max=m)"
+// "Chi2: 1 ± 0.5" and "Threshold densities: (t1; t2; t3; t4; t5) (Max=m)"
 // (± is the byte 0xB1 of the 8-bit text).
 std::string Chi2ReportLine(const AnalysisState& state);
 std::string ThresholdReportLine(const AnalysisState& state);

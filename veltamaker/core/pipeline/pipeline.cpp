@@ -68,8 +68,8 @@ void DensityToSolutions(const Session& session, Work& work) {
     for (std::string& line : SolutionTable(state, false)) work.memo.push_back(std::move(line));
   }
   ChooseAndSplit(state);
-  if (state.Plot.ChosenCount == 0)
-    work.memo.push_back("No domain solution in slice 1: the plot slots stay empty.");
+  if (const std::string reason = NoSolutionReason(state); !reason.empty())
+    work.memo.push_back("No domain solution: " + reason + ". The plot slots stay empty.");
   Status(session, "*** VELTA has been just built ***");
 }
 
@@ -108,7 +108,7 @@ void LoadAndAnalyse(Session& session, const std::string& path, const std::option
   }
 
   ApplyLoadTimeSettings(state, ini ? std::optional<SigmaFractions>(ini->TrackBars) : std::nullopt, found);
-  work.lines[4] = "Signal/Noice ratio: " + std::to_string(state.Settings.SignalToNoise);
+  work.lines[4] = "Signal/Noise ratio: " + std::to_string(state.Settings.SignalToNoise);
   SettingsLines(work);
   ChiSquareStep(work, *batch, session.SolutionCount);
   DensityToSolutions(session, work);

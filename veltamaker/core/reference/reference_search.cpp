@@ -28,10 +28,7 @@ bool HasMtpExtension(const std::string& name) {
   return ext == ".mtp";
 }
 
-bool OneBeforeFirstDot(const std::string& name) {
-  const std::size_t dot = name.find('.');
-  return dot != std::string::npos && dot > 0 && name[dot - 1] == '1';
-}
+std::string WithoutExtension(const std::string& name) { return name.substr(0, name.size() - 4); }
 
 }  // namespace
 
@@ -59,35 +56,46 @@ ReferenceInfo FindReference(const std::string& project_dir, const std::string& s
   }
   std::sort(names.begin(), names.end());
 
-  std::string chosen;
-  fs::file_time_type chosen_time{};
+  // The projects that name the spectrum of the run folder.
+  struct Candidate {
+    std::string name;
+    std::string spectrum;
+  };
+  std::vector<Candidate> candidates;
   for (const std::string& name : names) {
-    const std::string path = JoinPath(project_dir, name);
     std::vector<std::string> lines;
     try {
-      lines = common::ReadTextLines(path);
+      lines = common::ReadTextLines(JoinPath(project_dir, name));
     } catch (const common::FileError&) {
       continue;  // an unreadable candidate is not the reference
     }
-    const std::string spectrum = MatchingSpectrum(lines, stem);
-    if (spectrum.empty()) continue;
-    std::error_code time_ec;
-    const fs::file_time_type time = fs::last_write_time(path, time_ec);
-    const bool one = OneBeforeFirstDot(name);
-    if (chosen.empty() || one || time < chosen_time) {
-      chosen = path;
-      chosen_time = time;
-      info.SpectrumFileName = spectrum;
-    }
-    if (one) break;
+    std::string spectrum = MatchingSpectrum(lines, stem);
+    if (!spectrum.empty()) candidates.push_back({name, std::move(spectrum)});
   }
-  if (chosen.empty()) {
+  if (candidates.empty()) {
     notes.push_back(
-        "Reference MTP file was not found in the current folder. Signal/Noice ratio is not loaded. "
+        "Reference MTP file was not found in the current folder. Signal/Noise ratio is not loaded. "
         "Weight correction would not start");
     return info;
   }
-  info.ReferenceMtp = chosen;
+  // One project is the reference. Of several, the one the run folder
+  // belongs to by name: <stem>1.mtp (the copy saved after the fit), else
+  // <stem>.mtp. Any other choice (the oldest, the first) could take a
+  // project that was never fitted, whose S/N of 0 would set the kernels.
+  const Candidate* chosen = candidates.size() == 1 ? &candidates.front() : nullptr;
+  for (const std::string& wanted : {stem + "1", stem}) {
+    for (const Candidate& c : candidates)
+      if (!chosen && WithoutExtension(c.name) == wanted) chosen = &c;
+  }
+  if (!chosen) {
+    std::string list;
+    for (const Candidate& c : candidates) list += (list.empty() ? "" : ", ") + c.name;
+    throw VeltaError("Several projects in " + project_dir + " name the spectrum of the run folder " + stem +
+                     "_POP: " + list + "; none is named " + stem + ".mtp or " + stem +
+                     "1.mtp. Name the reference project so, or move the others away");
+  }
+  info.ReferenceMtp = JoinPath(project_dir, chosen->name);
+  info.SpectrumFileName = chosen->spectrum;
   info.ReferenceFound = true;
   std::error_code exists_ec;
   info.SpectrumFound = fs::is_regular_file(JoinPath(project_dir, info.SpectrumFileName), exists_ec);

@@ -22,12 +22,13 @@ struct ReferenceInfo {
 // four characters must equal the stem (case-sensitive). Empty when none.
 std::string MatchingSpectrum(const std::vector<std::string>& lines, const std::string& stem);
 
-// Searches project_dir/*.mtp in name order, skipping names that contain
-// "wc" (the weight-correction projects). The first matching candidate is
-// taken; a later one replaces it when it is older, or when its name has "1"
-// before its first "." (which also ends the search, as does such a first
-// candidate). Sets SpectrumFound when the spectral file lies in the project
-// folder. Notes tell when the reference or the spectrum is missing.
+// Searches project_dir/*.mtp, skipping names that contain "wc" (the
+// weight-correction projects), for the projects that name the spectrum
+// `stem` (MatchingSpectrum). A single one is the reference; of several, the
+// one named for the run folder: <stem>1.mtp, else <stem>.mtp. Several with
+// neither name throw VeltaError listing them. Sets SpectrumFound when the
+// spectral file lies in the project folder. Notes tell when no project
+// names the spectrum or the spectrum is missing.
 ReferenceInfo FindReference(const std::string& project_dir, const std::string& stem,
                             std::vector<std::string>& notes);
 
