@@ -13,6 +13,7 @@
 #include "project/mtp_writer.h"
 #include "project_json.h"
 #include "session/new_project.h"
+#include "spectra/spectral_values.h"
 #include "session/session.h"
 
 namespace korvel::cli {
@@ -29,6 +30,9 @@ struct NewOptions {
   std::vector<double> bc, sw, freq, angle;  // one per position, in order
   bool force = false;
   bool no_open = false;
+  std::string column;      // the spectrum column(s) of multi-column text files
+  std::string field_unit;  // of text files' field column
+  ParameterOptions parameters;
 };
 
 std::vector<std::string> SplitCommas(const std::string& list) {
@@ -63,12 +67,37 @@ void ShowProgress(int done, int total, void*) {
 
 void RunNew(const NewOptions& o) {
   NewProjectRequest request;
+  std::optional<FieldUnit> unit;
+  if (!o.field_unit.empty()) {
+    unit = ParseFieldUnit(o.field_unit);
+    if (!unit) throw std::invalid_argument("--field-unit " + o.field_unit + ": not G, mT or T");
+  }
+  const ParameterEdit edit = MakeParameterEdit(o.parameters);
+  std::vector<std::string> notes;
   for (const std::string& list : o.spectra) {
     std::vector<std::string> files;
     for (const std::string& f : SplitCommas(list)) {
       if (f.empty()) throw std::invalid_argument("an empty file name in --spectra " + list);
       if (!fs::is_regular_file(f)) throw std::invalid_argument("no spectral file " + f);
-      files.push_back(fs::absolute(f).lexically_normal().string());
+      const std::string path = fs::absolute(f).lexically_normal().string();
+      if (o.column.empty() || !IsTextSpectralFile(path)) {
+        files.push_back(path);
+        continue;
+      }
+      // A project names one file per spectrum: a column other than the
+      // file's own becomes a two-column file of its own beside it, one
+      // experiment per chosen column.
+      const std::vector<std::size_t> columns = ChosenColumns(path, o.column);
+      if (columns.size() == 1 && ColumnIsTheFilesOwn(path, columns.front())) {
+        files.push_back(path);
+        continue;
+      }
+      for (std::size_t c : columns) {
+        const std::string made = ExtractColumn(path, c, unit, o.force);
+        notes.push_back(fmt::format("{}: column {} written to {}", common::FileNameOnly(path), c,
+                                    common::FileNameOnly(made)));
+        files.push_back(made);
+      }
     }
     request.files.push_back(std::move(files));
   }
@@ -103,7 +132,6 @@ void RunNew(const NewOptions& o) {
   // What each file records replaces the defaults file's conditions as it
   // stands (a spectrometer measured field and frequency together); what the
   // user gives is applied over it by the rules of the grouping dialog.
-  std::vector<std::string> notes;
   const std::size_t sets = request.files.front().size();
   std::vector<SpectrumConditions> given(request.files.size());
   std::vector<std::vector<SpectrumConditions>> recorded(sets);
@@ -117,7 +145,7 @@ void RunNew(const NewOptions& o) {
       SpectrumConditions from_file;
       if (!(given[p].center_field && given[p].sweep && given[p].frequency)) {
         std::vector<std::string> found;
-        from_file = RecordedConditions(request.files[p][i], found);
+        from_file = RecordedConditions(request.files[p][i], found, given[p], TextChoice{"", unit});
         for (const std::string& n : found) notes.push_back(fmt::format("position {}: {}", p + 1, n));
       }
       recorded[i].push_back(from_file);
@@ -150,6 +178,8 @@ void RunNew(const NewOptions& o) {
                                   exp.GroupNumber, s.FileName, s.CenterField, s.Sweep, s.Frequency, s.Angle));
     }
   }
+  if (!EmptyEdit(edit))
+    for (const std::string& line : ApplyParameterEdit(project, edit)) notes.push_back(line);
   SelectAllForSave(project);
   WriteProject(project, out);
   std::cerr << fmt::format("wrote {}: {} experiment(s) in {} group(s){}; defaults from {}\n", o.out,
@@ -191,7 +221,12 @@ void AddNewCommand(CLI::App& app) {
   cmd->add_option("--freq", o->freq, "microwave frequency [GHz] of each position, comma separated (0: from the file)")
       ->delimiter(',');
   cmd->add_option("--angle", o->angle, "sample angle [rad] of each position, comma separated")->delimiter(',');
-  cmd->add_flag("--force", o->force, "replace OUT when it exists");
+  cmd->add_option("--column", o->column,
+                  "the spectrum column of text files with several: a number, a header name, a range 2-31, "
+                  "a comma list or all; each chosen column is written to a file of its own and makes an experiment");
+  cmd->add_option("--field-unit", o->field_unit, "the unit of text files' field column: G, mT or T (else the header's, else G)");
+  AddParameterOptions(cmd, o->parameters, false);
+  cmd->add_flag("--force", o->force, "replace OUT (and files written for --column) when it exists");
   cmd->add_flag("--no-open", o->no_open, "only write the project");
   cmd->callback([o] { RunNew(*o); });
 }

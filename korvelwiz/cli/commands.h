@@ -6,6 +6,9 @@
 
 #include <filesystem>
 #include <string>
+#include <vector>
+
+#include "project/parameter_edit.h"
 
 namespace korvel::cli {
 
@@ -17,6 +20,18 @@ void AddFitCommands(CLI::App& app);
 void AddServeCommand(CLI::App& app);
 void AddHeoCommand(CLI::App& app);
 void AddPrintCommands(CLI::App& app);
+void AddSetCommand(CLI::App& app);
+
+// The parameter options of `korvel set` and `korvel new`.
+struct ParameterOptions {
+  int experiment = 0;  // 0: every experiment
+  bool all = false;
+  int domain = 0;      // 0: every component with the parameter
+  std::vector<std::string> values, vary, fix, limits;
+};
+void AddParameterOptions(CLI::App* cmd, ParameterOptions& o, bool with_experiments);
+// Throws std::invalid_argument for a malformed NAME=VALUE or NAME=LOW:HIGH.
+ParameterEdit MakeParameterEdit(const ParameterOptions& o);
 
 // A program installed beside korvel (the Qt front ends korvel-serve and
 // korvel-print, which the subcommands hand their arguments to).

@@ -21,6 +21,7 @@ int main(int argc, char** argv) {
   korvel::cli::AddServeCommand(app);
   korvel::cli::AddHeoCommand(app);
   korvel::cli::AddPrintCommands(app);
+  korvel::cli::AddSetCommand(app);
   try {
     app.parse(argc, argv);
   } catch (const CLI::ParseError& e) {

@@ -1,6 +1,8 @@
 #include "session/new_project.h"
 
 #include <algorithm>
+#include <cctype>
+#include <charconv>
 #include <cmath>
 #include <filesystem>
 #include <memory>
@@ -12,6 +14,7 @@
 #include "project/weights.h"
 #include "session/session.h"
 #include "spectra/spectrum_info.h"
+#include "common/excerpt.h"
 #include "common/fixed_format.h"
 
 namespace korvel {
@@ -51,12 +54,16 @@ void FillFromDefaults(const Project& project, Domain& d) {
 
 }  // namespace
 
-SpectrumConditions RecordedConditions(const std::string& path, std::vector<std::string>& notes) {
+SpectrumConditions RecordedConditions(const std::string& path, std::vector<std::string>& notes,
+                                      const SpectrumConditions& given, const TextChoice& choice) {
   using common::FormatFixed;
-  const SpectrumInfo info = DescribeSpectralFile(path);
+  const SpectrumInfo info = DescribeSpectralFile(path, choice);
   const std::string name = common::FileNameOnly(path);
+  const bool field_given = given.center_field && given.sweep;
   SpectrumConditions c;
-  if (info.center_field && info.sweep) {
+  if (field_given) {
+    // The user's centre field and sweep stand; nothing to look up.
+  } else if (info.center_field && info.sweep) {
     c.center_field = info.center_field;
     c.sweep = info.sweep;
     notes.push_back(name + ": centre field " + FormatFixed(*c.center_field, 0, 3) + " G and sweep " +
@@ -75,17 +82,122 @@ SpectrumConditions RecordedConditions(const std::string& path, std::vector<std::
     if (*info.field_last < *info.field_first)
       notes.push_back(name + ": the field column runs downwards; the spectrum is read in file order, so "
                              "check that it is not reversed");
-  } else {
+  } else if (!given.center_field && !given.sweep) {
     notes.push_back(name + ": the file records no field axis; check the centre field and sweep");
+  } else {
+    notes.push_back(name + std::string(": the file records no field axis; check the ") +
+                    (given.center_field ? "sweep" : "centre field"));
   }
-  if (info.frequency) {
+  if (given.frequency) {
+    // Given by the user.
+  } else if (info.frequency) {
     c.frequency = info.frequency;
     notes.push_back(name + ": frequency " + FormatFixed(*c.frequency, 0, 5) + " GHz as the file records it");
   } else {
     notes.push_back(name + ": the file records no frequency; check it");
   }
+  if (info.modulation_amplitude || info.temperature || !info.comment.empty()) {
+    std::string more;
+    if (info.modulation_amplitude) more += "modulation " + FormatFixed(*info.modulation_amplitude, 0, 3) + " G";
+    if (info.temperature) more += (more.empty() ? "" : ", ") + std::string("temperature ") + FormatFixed(*info.temperature, 0, 1) + " K";
+    if (!info.comment.empty()) more += (more.empty() ? "" : ", ") + std::string("comment \"") + info.comment + "\"";
+    notes.push_back(name + ": recorded with " + more);
+  }
   for (const std::string& note : info.notes) notes.push_back(name + ": " + note);
   return c;
+}
+
+std::vector<std::size_t> ChosenColumns(const std::string& path, const std::string& spec) {
+  const TextColumns shape = ReadTextColumns(path);
+  const std::size_t first = shape.field_column ? 2 : 1;
+  const std::string name = common::FileNameOnly(path);
+  std::vector<std::size_t> out;
+  auto check = [&](std::size_t k, const std::string& item) {
+    if (k < first || k > shape.columns)
+      throw std::invalid_argument(name + ": column " + item + " is not a spectrum column (the file has " +
+                                  std::to_string(shape.columns) + " columns" +
+                                  (shape.field_column ? ", column 1 is the field" : "") + ")");
+    out.push_back(k);
+  };
+  auto number = [](const std::string& t) -> std::optional<std::size_t> {
+    if (t.empty() || t.size() > 6 || t.find_first_not_of("0123456789") != std::string::npos) return std::nullopt;
+    return static_cast<std::size_t>(std::stoul(t));
+  };
+  std::size_t start = 0;
+  while (start <= spec.size()) {
+    const std::size_t comma = spec.find(',', start);
+    const std::string item = spec.substr(start, comma == std::string::npos ? std::string::npos : comma - start);
+    start = comma == std::string::npos ? spec.size() + 1 : comma + 1;
+    if (item == "all") {
+      for (std::size_t k = first; k <= shape.columns; ++k) out.push_back(k);
+      continue;
+    }
+    if (const auto k = number(item)) {
+      check(*k, item);
+      continue;
+    }
+    const std::size_t dash = item.find('-');
+    if (dash != std::string::npos) {
+      const auto a = number(item.substr(0, dash)), b = number(item.substr(dash + 1));
+      if (a && b && *a <= *b) {
+        for (std::size_t k = *a; k <= *b; ++k) check(k, std::to_string(k));
+        continue;
+      }
+    }
+    const auto it = std::find(shape.names.begin(), shape.names.end(), item);
+    if (it == shape.names.end())
+      throw std::invalid_argument(name + ": no column " + common::QuotedExcerpt(item) +
+                                  (shape.names.empty() ? std::string(" (the header does not name the columns)")
+                                                       : std::string(" among the header's names")));
+    check(static_cast<std::size_t>(it - shape.names.begin()) + 1, item);
+  }
+  if (out.empty()) throw std::invalid_argument(name + ": no column chosen");
+  return out;
+}
+
+bool ColumnIsTheFilesOwn(const std::string& path, std::size_t column) {
+  const TextColumns shape = ReadTextColumns(path);
+  return shape.columns <= 2 && column == shape.columns;
+}
+
+std::string ExtractColumn(const std::string& path, std::size_t column, std::optional<FieldUnit> unit, bool replace) {
+  const TextColumns shape = ReadTextColumns(path);
+  const SpectralValues v = ReadSpectralValues(path, TextChoice{std::to_string(column), unit});
+  std::string label = shape.names.empty() ? "col" + std::to_string(column) : shape.names[column - 1];
+  for (char& ch : label)
+    if (!std::isalnum(static_cast<unsigned char>(ch)) && ch != '-' && ch != '.') ch = '_';
+  if (label.size() > 40) label.resize(40);
+  namespace fs = std::filesystem;
+  const fs::path source(path);
+  const std::string target = (source.parent_path() / (source.stem().string() + "_" + label + (v.field_axis.empty() ? ".asc" : ".dat"))).string();
+  // Shortest round-trip numbers: the values keep every digit the file gave.
+  std::string text;
+  auto number = [&text](double x) {
+    char buf[32];
+    const auto r = std::to_chars(buf, buf + sizeof buf, x);
+    text.append(buf, r.ptr);
+  };
+  for (std::size_t k = 0; k < v.values.size(); ++k) {
+    if (!v.field_axis.empty()) {
+      number(v.field_axis[k]);
+      text += ' ';
+    }
+    number(v.values[k]);
+    text += "\r\n";
+  }
+  std::error_code ec;
+  if (fs::exists(target, ec)) {
+    std::string old;
+    try {
+      old = common::ReadFileBytes(target);
+    } catch (const common::FileError&) {
+    }
+    if (old == text) return target;
+    if (!replace)
+      throw std::invalid_argument(target + " exists with other content; give --force to replace it");
+  }
+  common::WriteFileAtomically(target, text);
+  return target;
 }
 
 void CheckNewProjectRequest(const NewProjectRequest& r) {
