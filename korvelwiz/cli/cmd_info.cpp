@@ -49,8 +49,9 @@ void RunInfo(const InfoOptions& o) {
         std::cout << SpectrumInfoText(info);
     } catch (const std::exception& e) {
       failed = true;
-      std::fprintf(stderr, "korvel: %s\n", e.what());
-      if (o.json) files.push_back({{"file", f}, {"error", e.what()}});
+      const std::string message = WithColumnHint(e.what());
+      std::fprintf(stderr, "korvel: %s\n", message.c_str());
+      if (o.json) files.push_back({{"file", f}, {"error", message}});
     }
   }
   if (o.json) std::cout << nlohmann::json{{"files", files}}.dump(1) << "\n";

@@ -74,30 +74,15 @@ void RunNew(const NewOptions& o) {
   }
   const ParameterEdit edit = MakeParameterEdit(o.parameters);
   std::vector<std::string> notes;
+  const std::string out = fs::absolute(o.out).lexically_normal().string();
+  if (fs::exists(out) && !o.force)
+    throw std::invalid_argument(o.out + " exists; give --force to replace it");
   for (const std::string& list : o.spectra) {
     std::vector<std::string> files;
     for (const std::string& f : SplitCommas(list)) {
       if (f.empty()) throw std::invalid_argument("an empty file name in --spectra " + list);
       if (!fs::is_regular_file(f)) throw std::invalid_argument("no spectral file " + f);
-      const std::string path = fs::absolute(f).lexically_normal().string();
-      if (o.column.empty() || !IsTextSpectralFile(path)) {
-        files.push_back(path);
-        continue;
-      }
-      // A project names one file per spectrum: a column other than the
-      // file's own becomes a two-column file of its own beside it, one
-      // experiment per chosen column.
-      const std::vector<std::size_t> columns = ChosenColumns(path, o.column);
-      if (columns.size() == 1 && ColumnIsTheFilesOwn(path, columns.front())) {
-        files.push_back(path);
-        continue;
-      }
-      for (std::size_t c : columns) {
-        const std::string made = ExtractColumn(path, c, unit, o.force);
-        notes.push_back(fmt::format("{}: column {} written to {}", common::FileNameOnly(path), c,
-                                    common::FileNameOnly(made)));
-        files.push_back(made);
-      }
+      files.push_back(fs::absolute(f).lexically_normal().string());
     }
     request.files.push_back(std::move(files));
   }
@@ -112,6 +97,8 @@ void RunNew(const NewOptions& o) {
   request.copies = o.copies;
   request.copies_created = o.copies_created;
   CheckNewProjectRequest(request);
+  ExpandChosenColumns(request, o.column, unit, o.force, notes);
+  CheckNewProjectRequest(request);
 
   // Opening looks the spectra up in the project file's folder, so all of
   // them and the project have to share one.
@@ -120,54 +107,21 @@ void RunNew(const NewOptions& o) {
     for (const std::string& f : position)
       if (FolderOfPath(f) != folder)
         throw std::invalid_argument("all spectral files must be in one folder: " + f + " is not in " + folder);
-  const std::string out = fs::absolute(o.out).lexically_normal().string();
   if (FolderOfPath(out) != folder)
     throw std::invalid_argument("the project " + o.out + " must be written into the folder of its spectra (" +
                                 folder + "), where opening looks them up");
   if (common::FileNameOnly(out) == kDefaultsFileName)
     throw std::invalid_argument("the project must not be named " + std::string(kDefaultsFileName));
-  if (fs::exists(out) && !o.force)
-    throw std::invalid_argument(o.out + " exists; give --force to replace it");
 
-  // What each file records replaces the defaults file's conditions as it
-  // stands (a spectrometer measured field and frequency together); what the
-  // user gives is applied over it by the rules of the grouping dialog.
-  const std::size_t sets = request.files.front().size();
-  std::vector<SpectrumConditions> given(request.files.size());
-  std::vector<std::vector<SpectrumConditions>> recorded(sets);
-  for (std::size_t p = 0; p < request.files.size(); ++p) {
-    given[p] = {At(o.bc, p), At(o.sw, p), At(o.freq, p),
-                p < o.angle.size() ? std::optional<double>(o.angle[p]) : std::nullopt};
-    request.conditions[p] = given[p];
-  }
-  for (std::size_t i = 0; i < sets; ++i)
-    for (std::size_t p = 0; p < request.files.size(); ++p) {
-      SpectrumConditions from_file;
-      if (!(given[p].center_field && given[p].sweep && given[p].frequency)) {
-        std::vector<std::string> found;
-        from_file = RecordedConditions(request.files[p][i], found, given[p], TextChoice{"", unit});
-        for (const std::string& n : found) notes.push_back(fmt::format("position {}: {}", p + 1, n));
-      }
-      recorded[i].push_back(from_file);
-    }
+  for (std::size_t p = 0; p < request.files.size(); ++p)
+    request.conditions[p] = {At(o.bc, p), At(o.sw, p), At(o.freq, p),
+                             p < o.angle.size() ? std::optional<double>(o.angle[p]) : std::nullopt};
 
   const std::string defaults = EnsureDefaultsFile(folder, ProgramFolder());
   auto session = MakeSession();
   MakeNewProject(session->project, request, defaults);
   Project& project = session->project;
-  for (int e = 1; e <= project.ExperimentCount; ++e) {
-    Tspcmf& exp = project.Experiment(e);
-    const auto set = static_cast<std::size_t>(exp.GroupNumber - 1);
-    for (int p = 1; p <= exp.SpectrumCount; ++p) {
-      const auto at = static_cast<std::size_t>(p - 1);
-      const SpectrumConditions& file = recorded[set][at];
-      Tspcsf& s = exp.Spectra[p];
-      if (file.center_field) s.CenterField = *file.center_field;
-      if (file.sweep) s.Sweep = *file.sweep;
-      if (file.frequency) s.Frequency = *file.frequency;
-      ApplyConditions(s, given[at]);
-    }
-  }
+  ApplyRecordedConditions(project, request, unit, notes);
   for (int e = 1; e <= project.ExperimentCount; ++e) {
     const Tspcmf& exp = project.Experiment(e);
     if (e > 1 && exp.GroupNumber == project.Experiment(e - 1).GroupNumber) continue;
@@ -228,7 +182,13 @@ void AddNewCommand(CLI::App& app) {
   AddParameterOptions(cmd, o->parameters, false);
   cmd->add_flag("--force", o->force, "replace OUT (and files written for --column) when it exists");
   cmd->add_flag("--no-open", o->no_open, "only write the project");
-  cmd->callback([o] { RunNew(*o); });
+  cmd->callback([o] {
+    try {
+      RunNew(*o);
+    } catch (const SpectrumError& e) {
+      throw std::runtime_error(WithColumnHint(e.what()));
+    }
+  });
 }
 
 }  // namespace korvel::cli

@@ -20,10 +20,17 @@ void AddParameterOptions(CLI::App* cmd, ParameterOptions& o, bool with_experimen
   }
   cmd->add_option("--domain", o.domain, "change only component K (1..5); needed for the weight d")
       ->check(CLI::Range(1, 5));
-  cmd->add_option("--set", o.values, "NAME=VALUE: a start value (names as in the parameter table: tc, W, pa, S, Wex, ...)");
-  cmd->add_option("--vary", o.vary, "parameters the optimizers vary, comma separated")->delimiter(',');
-  cmd->add_option("--fix", o.fix, "parameters the optimizers keep fixed, comma separated")->delimiter(',');
-  cmd->add_option("--limits", o.limits, "NAME=LOW:HIGH: the limits of a parameter for the types of the chosen components");
+  // Each option takes one argument (repeat it for more), so that it never
+  // swallows the NAME=VALUE arguments after it.
+  auto one_each = [](CLI::Option* opt) {
+    opt->expected(1)->multi_option_policy(CLI::MultiOptionPolicy::TakeAll);
+  };
+  one_each(cmd->add_option("--set", o.values,
+                           "NAME=VALUE: a start value (names as in the parameter table: tc, W, pa, S, Wex, ...)"));
+  one_each(cmd->add_option("--vary", o.vary, "parameters the optimizers vary, comma separated")->delimiter(','));
+  one_each(cmd->add_option("--fix", o.fix, "parameters the optimizers keep fixed, comma separated")->delimiter(','));
+  one_each(cmd->add_option("--limits", o.limits,
+                           "NAME=LOW:HIGH: the limits of a parameter for the types of the chosen components"));
 }
 
 ParameterEdit MakeParameterEdit(const ParameterOptions& o) {
@@ -42,6 +49,7 @@ namespace {
 struct SetOptions {
   std::string project;
   std::string save;
+  std::vector<std::string> assignments;  // NAME=VALUE given without --set
   ParameterOptions parameters;
 };
 
@@ -63,7 +71,9 @@ bool CopiesStillEqual(const Project& p, int copies) {
 }
 
 void RunSet(const SetOptions& o) {
-  const ParameterEdit edit = MakeParameterEdit(o.parameters);
+  ParameterOptions all = o.parameters;
+  all.values.insert(all.values.begin(), o.assignments.begin(), o.assignments.end());
+  const ParameterEdit edit = MakeParameterEdit(all);
   if (EmptyEdit(edit)) throw std::invalid_argument("nothing to change: give NAME=VALUE, --vary, --fix or --limits");
   auto project = std::make_unique<Project>();
   ReadProjectFile(*project, o.project);
@@ -95,7 +105,7 @@ void AddSetCommand(CLI::App& app) {
       "Change start values, optimization switches and limits of a project by parameter name "
       "(korvel set P.mtp tc=1.5 pa=1.1 --vary pa --limits pa=0.85:1.25), then write it back.");
   cmd->add_option("PROJECT", o->project, "the .mtp project")->required()->check(CLI::ExistingFile);
-  cmd->add_option("ASSIGNMENTS", o->parameters.values, "NAME=VALUE start values");
+  cmd->add_option("ASSIGNMENTS", o->assignments, "NAME=VALUE start values");
   AddParameterOptions(cmd, o->parameters, true);
   cmd->add_option("--save", o->save, "write the changed project here instead of over PROJECT");
   cmd->callback([o] { RunSet(*o); });

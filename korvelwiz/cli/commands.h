@@ -37,6 +37,13 @@ ParameterEdit MakeParameterEdit(const ParameterOptions& o);
 // korvel-print, which the subcommands hand their arguments to).
 std::filesystem::path ProgramBesideKorvel(const std::string& name);
 
+// A reader's message that asks for the spectrum column, with the option
+// that gives it.
+inline std::string WithColumnHint(std::string message) {
+  if (message.find("choose the column of the spectrum") != std::string::npos) message += "; give it with --column";
+  return message;
+}
+
 // Exit status a callback asks for without an error message.
 struct ExitStatus {
   int code;

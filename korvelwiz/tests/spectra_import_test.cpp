@@ -128,7 +128,7 @@ TEST_F(SpectrumImport, RaggedLinesAreRefusedWithFileAndLine) {
   m = Message(Write("extra.dat", "3300 1\n3301 2 7\n"));
   EXPECT_NE(m.find("line 2: expected two numbers (field and value), found 3"), std::string::npos) << m;
   // A thousands separator is no decimal comma.
-  m = Message(Write("thousands.csv", "3288,650.5;1\n"));
+  m = Message(Write("thousands.csv", "3288,5;1\n3,288.6;2\n"));
   EXPECT_NE(m.find("is not a number"), std::string::npos) << m;
 }
 
@@ -157,6 +157,7 @@ INSTANTIATE_TEST_SUITE_P(
                                "as the field in mT (from the header, converted to G)"},
                       UnitCase{"BracketedGauss", "Field [G],dI/dB", std::nullopt, 334, "in G (from the header)"},
                       UnitCase{"SlashTesla", "B/T,signal", std::nullopt, 3340000, "in T (from the header"},
+                      UnitCase{"BlanksInTheNames", "B (mT) Signal", std::nullopt, 3340, "in mT (from the header"},
                       UnitCase{"NoUnitIsGauss", "B,signal", std::nullopt, 334, "in G (no unit in the file)"},
                       UnitCase{"GivenOverNoUnit", "B,signal", FieldUnit::kMilliTesla, 3340, "in mT (as given"},
                       UnitCase{"GivenOverTheHeader", "field_G,signal", FieldUnit::kMilliTesla, 3340,

@@ -200,6 +200,69 @@ std::string ExtractColumn(const std::string& path, std::size_t column, std::opti
   return target;
 }
 
+void ExpandChosenColumns(NewProjectRequest& r, const std::string& column, std::optional<FieldUnit> unit,
+                         bool replace, std::vector<std::string>& notes) {
+  if (column.empty()) return;
+  for (auto& position : r.files) {
+    std::vector<std::string> files;
+    for (const std::string& path : position) {
+      if (!IsTextSpectralFile(path)) {
+        files.push_back(path);
+        continue;
+      }
+      // A project names one file per spectrum: a column other than the
+      // file's own becomes a file of its own beside it.
+      const std::vector<std::size_t> columns = ChosenColumns(path, column);
+      if (columns.size() == 1 && ColumnIsTheFilesOwn(path, columns.front())) {
+        files.push_back(path);
+        continue;
+      }
+      for (std::size_t c : columns) {
+        const std::string made = ExtractColumn(path, c, unit, replace);
+        notes.push_back(common::FileNameOnly(path) + ": column " + std::to_string(c) + " written to " +
+                        common::FileNameOnly(made));
+        files.push_back(made);
+      }
+    }
+    position = std::move(files);
+  }
+}
+
+void ApplyRecordedConditions(Project& project, const NewProjectRequest& r, std::optional<FieldUnit> unit,
+                             std::vector<std::string>& notes) {
+  const std::size_t positions = r.files.size();
+  const std::size_t sets = r.files.front().size();
+  // A value the user gave counts only where ApplyConditions would use it.
+  std::vector<SpectrumConditions> given(positions);
+  for (std::size_t p = 0; p < positions; ++p) {
+    const SpectrumConditions& c = r.conditions[p];
+    auto positive = [](const std::optional<double>& v) { return v && *v > 0 ? v : std::nullopt; };
+    given[p] = {positive(c.center_field), positive(c.sweep), positive(c.frequency), c.angle};
+  }
+  std::vector<std::vector<SpectrumConditions>> recorded(sets, std::vector<SpectrumConditions>(positions));
+  for (std::size_t i = 0; i < sets; ++i)
+    for (std::size_t p = 0; p < positions; ++p) {
+      if (given[p].center_field && given[p].sweep && given[p].frequency) continue;
+      std::vector<std::string> found;
+      recorded[i][p] = RecordedConditions(r.files[p][i], found, given[p], TextChoice{"", unit});
+      for (const std::string& n : found) notes.push_back("position " + std::to_string(p + 1) + ": " + n);
+    }
+  for (int e = 1; e <= project.ExperimentCount; ++e) {
+    Tspcmf& exp = project.Experiment(e);
+    const auto set = static_cast<std::size_t>(exp.GroupNumber - 1);
+    if (set >= sets) continue;
+    for (int p = 1; p <= exp.SpectrumCount && p <= static_cast<int>(positions); ++p) {
+      const auto at = static_cast<std::size_t>(p - 1);
+      const SpectrumConditions& file = recorded[set][at];
+      Tspcsf& s = exp.Spectra[p];
+      if (file.center_field) s.CenterField = *file.center_field;
+      if (file.sweep) s.Sweep = *file.sweep;
+      if (file.frequency) s.Frequency = *file.frequency;
+      ApplyConditions(s, given[at]);
+    }
+  }
+}
+
 void CheckNewProjectRequest(const NewProjectRequest& r) {
   const auto positions = r.files.size();
   if (positions < 1 || positions > static_cast<std::size_t>(kMaxSpectra))

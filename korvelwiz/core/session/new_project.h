@@ -69,6 +69,25 @@ bool ColumnIsTheFilesOwn(const std::string& path, std::size_t column);
 // the reader refuses.
 std::string ExtractColumn(const std::string& path, std::size_t column, std::optional<FieldUnit> unit, bool replace);
 
+// Replaces every text file of the request with more than one spectrum
+// column chosen, or with a column other than its own, by the files
+// ExtractColumn writes for the columns `column` names (ChosenColumns), in
+// place, so that each chosen column makes a file set of its own. Files of
+// other formats, and all files when `column` is empty, stay. Appends to
+// `notes` which file each column went to. Throws as ChosenColumns and
+// ExtractColumn do.
+void ExpandChosenColumns(NewProjectRequest& request, const std::string& column, std::optional<FieldUnit> unit,
+                         bool replace, std::vector<std::string>& notes);
+
+// After MakeNewProject: every spectrum of every experiment takes what its
+// own file records (RecordedConditions, with `unit` for text files), which
+// replaces the defaults file's conditions (a spectrometer measured field
+// and frequency together), and then the request's conditions over it, by
+// the rules of ApplyConditions. Appends the notes, each prefixed with its
+// spectrum position. Throws SpectrumError when a file cannot be read.
+void ApplyRecordedConditions(Project& project, const NewProjectRequest& request, std::optional<FieldUnit> unit,
+                             std::vector<std::string>& notes);
+
 // Checks the request before anything is made. Throws std::invalid_argument
 // naming what is wrong: no positions or more than 5, positions with
 // different file counts or none, 0 or more than 5 components, an unknown

@@ -118,19 +118,20 @@ int Decimals(std::string_view token) {
   return point == std::string_view::npos ? 0 : static_cast<int>(token.size() - point - 1);
 }
 
-// The separators of a user's text file, from its first data line. A
-// semicolon or a tab separates columns whenever present, and then a comma
-// can only be a decimal comma; without them, blanks between numbers that
-// each hold one comma ("3288,65 19,6") also mean decimal commas; otherwise
-// the comma separates.
-Separators DecideSeparators(std::string_view line) {
+// The separators of a user's text file, from its data lines (`data`, the
+// text from the first data line on) and its first data line. A semicolon or
+// a tab separates columns whenever present, and then a comma can only be a
+// decimal comma; without them, blanks between numbers that each hold one
+// comma ("3288,65 19,6") also mean decimal commas; otherwise the comma
+// separates.
+Separators DecideSeparators(std::string_view line, std::string_view data) {
   Separators s;
-  if (line.find(';') != std::string_view::npos) {
+  if (data.find(';') != std::string_view::npos) {
     s.semicolon = true;
     s.decimal_comma = true;
     return s;
   }
-  if (line.find('\t') != std::string_view::npos) {
+  if (data.find('\t') != std::string_view::npos) {
     s.decimal_comma = true;
     return s;
   }
@@ -235,7 +236,8 @@ SpectralValues ReadTextTable(const std::string& path, TextLayout layout, int ski
       ++skipped;
       continue;
     }
-    if (columns == 0 && layout == TextLayout::kUser) seps = DecideSeparators(line);
+    if (columns == 0 && layout == TextLayout::kUser)
+      seps = DecideSeparators(line, std::string_view(text).substr(static_cast<std::size_t>(line.data() - text.data())));
     const auto fields = Split(line, seps);
     if (columns == 0) {
       // Lines before the first one that starts with a number are a header
@@ -343,7 +345,28 @@ SpectralValues ReadTextTable(const std::string& path, TextLayout layout, int ski
   std::string unit_source;
   if (field_col > 0) {
     std::optional<FieldUnit> named;
-    if (!out.column_names.empty()) named = UnitInName(out.column_names[field_col - 1]);
+    if (!out.column_names.empty()) {
+      named = UnitInName(out.column_names[field_col - 1]);
+    } else if (!header.empty()) {
+      // Names with blanks in a blank-separated header ("B (mT) Signal") do
+      // not line up with the columns; a single field unit in the line is
+      // still the field's, but a bare "T" might be anything there.
+      std::optional<FieldUnit> found;
+      int units = 0;
+      std::size_t i = 0;
+      while (i < header.size()) {
+        while (i < header.size() && !std::isalnum(static_cast<unsigned char>(header[i]))) ++i;
+        const std::size_t start = i;
+        while (i < header.size() && std::isalnum(static_cast<unsigned char>(header[i]))) ++i;
+        const std::string word = Lower(std::string_view(header).substr(start, i - start));
+        if (word == "t") continue;
+        if (const auto u = UnitInName(word)) {
+          found = u;
+          ++units;
+        }
+      }
+      if (units == 1) named = found;
+    }
     if (choice.field_unit) {
       unit = *choice.field_unit;
       unit_source = "as given";
