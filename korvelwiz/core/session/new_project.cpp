@@ -177,9 +177,18 @@ std::string ExtractColumn(const std::string& path, std::size_t column, std::opti
     const auto r = std::to_chars(buf, buf + sizeof buf, x);
     text.append(buf, r.ptr);
   };
+  // Fields converted to G keep the precision they were printed with (a
+  // three-decimal mT column gives two decimals in G), so the written axis
+  // is as even as the source's.
+  int field_decimals = -1;
+  if (v.field_resolution > 0)
+    field_decimals = std::max(0, static_cast<int>(std::ceil(-std::log10(v.field_resolution) - 1e-9)));
   for (std::size_t k = 0; k < v.values.size(); ++k) {
     if (!v.field_axis.empty()) {
-      number(v.field_axis[k]);
+      if (field_decimals >= 0)
+        text += common::FormatFixed(v.field_axis[k], 0, field_decimals);
+      else
+        number(v.field_axis[k]);
       text += ' ';
     }
     number(v.values[k]);
