@@ -116,6 +116,8 @@ TEST_F(SpectrumImport, CommaSeparatedFilesStillReadWithDecimalPoints) {
   EXPECT_EQ(v.field_axis, (std::vector<double>{3300, 3301}));
   EXPECT_EQ(v.values, (std::vector<double>{1.5, -2}));
   EXPECT_FALSE(HasNote(v.notes, "decimal comma"));
+  // A line of separators only is a blank line.
+  EXPECT_EQ(ReadSpectralValues(Write("gaps.csv", ";;\n3300;1\n;;;\n3301;2\n")).values, (std::vector<double>{1, 2}));
 }
 
 TEST_F(SpectrumImport, RaggedLinesAreRefusedWithFileAndLine) {

@@ -267,7 +267,20 @@ void ApplyRecordedConditions(Project& project, const NewProjectRequest& r, std::
       if (file.center_field) s.CenterField = *file.center_field;
       if (file.sweep) s.Sweep = *file.sweep;
       if (file.frequency) s.Frequency = *file.frequency;
+      const Tspcsf before = s;
       ApplyConditions(s, given[at]);
+      // Say when a given value moved what the file records, so that the
+      // notes above do not stand for the result.
+      const bool first_of_set = e == 1 || project.Experiment(e - 1).GroupNumber != exp.GroupNumber;
+      if (first_of_set && file.center_field && given[at].frequency && !given[at].center_field &&
+          s.CenterField != before.CenterField)
+        notes.push_back("position " + std::to_string(p) + ": " + s.FileName + ": the centre field moves to " +
+                        common::FormatFixed(s.CenterField, 0, 3) + " G, the resonance of the given frequency, which lies "
+                        "outside the recorded sweep");
+      if (first_of_set && file.frequency && given[at].center_field && !given[at].frequency &&
+          s.Frequency != before.Frequency)
+        notes.push_back("position " + std::to_string(p) + ": " + s.FileName + ": the frequency moves to " +
+                        common::FormatFixed(s.Frequency, 0, 5) + " GHz, the resonance of the given centre field");
     }
   }
 }

@@ -239,6 +239,7 @@ SpectralValues ReadTextTable(const std::string& path, TextLayout layout, int ski
     if (columns == 0 && layout == TextLayout::kUser)
       seps = DecideSeparators(line, std::string_view(text).substr(static_cast<std::size_t>(line.data() - text.data())));
     const auto fields = Split(line, seps);
+    if (fields.empty()) continue;  // separators only (";;;")
     if (columns == 0) {
       // Lines before the first one that starts with a number are a header
       // (column names, instrument settings); the last one names the columns.
