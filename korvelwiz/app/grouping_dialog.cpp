@@ -68,7 +68,7 @@ TMultipleGroups::TMultipleGroups(QWidget* parent) : QDialog(parent) {
   resize(636, 447);
   choose_files = [](QWidget* p, const QString& dir, bool multiple) {
     const QString filter = QStringLiteral(
-        "Spectral files (*.dat *.spc *.fls *.asc *.dsp *.DTA *.DSC *.txt *.csv);;All Files (*)");
+        "Spectral files (*.dat *.spc *.fls *.asc *.dsp *.DTA *.DSC *.txt *.csv *.xml);;All Files (*)");
     if (multiple) return QFileDialog::getOpenFileNames(p, QStringLiteral("Open"), dir, filter);
     const QString one = QFileDialog::getOpenFileName(p, QStringLiteral("Open"), dir, filter);
     return one.isEmpty() ? QStringList() : QStringList{one};

@@ -205,12 +205,17 @@ TEST_F(SpectrumImport, AnIntegerSpcTakesTheConditionsOfItsPar) {
   EXPECT_NE(text.find("comment: TEMPO in water, 0.1 mM"), std::string::npos) << text;
 }
 
-TEST_F(SpectrumImport, AnIntegerSpcWhoseParCountsOtherwiseIsRefused) {
+TEST_F(SpectrumImport, AnIntegerSpcWhoseParCountsOtherPointsIsRefusedOrNoted) {
   fs::copy_file(kSpectra + "esp/tempo_esp.spc", dir / "short.spc");
-  Write("short.par", "RES 2048\r\nHCF 3400\r\nHSW 100\r\nMF 9.5\r\n");
+  Write("short.par", "ANZ 2048\r\nHCF 3400\r\nHSW 100\r\nMF 9.5\r\n");
   const std::string m = Message((dir / "short.spc").string());
-  EXPECT_NE(m.find("holds 1024 values, but RES of"), std::string::npos) << m;
+  EXPECT_NE(m.find("holds 1024 values, but ANZ of"), std::string::npos) << m;
   EXPECT_NE(m.find("(the file is truncated)"), std::string::npos) << m;
+  // The resolution the sweep was set up with is only said.
+  Write("short.par", "RES 2048\r\nHCF 3400\r\nHSW 100\r\nMF 9.5\r\n");
+  const SpectralValues v = ReadSpectralValues((dir / "short.spc").string());
+  EXPECT_TRUE(HasNote(v.notes, "RES of")) << (v.notes.empty() ? "" : v.notes.front());
+  EXPECT_DOUBLE_EQ(v.field_axis.back(), 3450.0);
 }
 
 TEST_F(SpectrumImport, TheBenchtopXmlGivesItsAxisFrequencyAndModulation) {

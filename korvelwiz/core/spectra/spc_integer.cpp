@@ -37,16 +37,20 @@ SpectralValues ReadIntegerSpcFile(const std::string& path, const std::string& pa
     out.values.push_back(static_cast<std::int32_t>(u) / 16.0);
   }
   if (par) {
-    // A point count that disagrees with the data means a damaged or
-    // foreign pair, as for WinEPR.
-    for (const char* key : {"ANZ", "RES"}) {
-      if (!par->Has(key)) continue;
-      const double n = par->Number(key);
+    // A point count ANZ that disagrees with the data means a damaged or
+    // foreign pair, as for WinEPR. RES is the resolution the sweep was set
+    // up with, which older files do not always keep equal to what was
+    // stored: a difference is said, not refused.
+    if (par->Has("ANZ")) {
+      const double n = par->Number("ANZ");
       if (n != static_cast<double>(count))
-        throw SpectrumError(where + "holds " + std::to_string(count) + " values, but " + key + " of " +
-                            par_path + " says " + common::Excerpt(par->keys.at(key)) +
+        throw SpectrumError(where + "holds " + std::to_string(count) + " values, but ANZ of " + par_path +
+                            " says " + common::Excerpt(par->keys.at("ANZ")) +
                             (n > static_cast<double>(count) ? " (the file is truncated)" : ""));
     }
+    if (par->Has("RES") && par->Number("RES") != static_cast<double>(count))
+      out.notes.push_back("RES of " + par_path + " says " + common::Excerpt(par->keys.at("RES")) + " points, the file holds " +
+                          std::to_string(count) + "; the sweep is spread over the values held");
     out.format = "ESP";
     spectra_detail::ApplyParConditions(*par, count, out);
   }
