@@ -170,6 +170,8 @@ SpectralValues ReadMagnettechFile(const std::string& path) {
       const auto i = static_cast<std::size_t>(std::min(std::floor(u), last - 1));
       const double f = u - static_cast<double>(i);
       out.field_axis[k] = (b.values[i] + (b.values[i + 1] - b.values[i]) * f) * to_gauss;
+      if (!std::isfinite(out.field_axis[k]))
+        throw SpectrumError(Where(path, static_cast<std::size_t>(b.line)) + "the BField curve holds a field beyond any magnet");
     }
     if (!out.field_axis.empty()) {
       out.center_field = (out.field_axis.front() + out.field_axis.back()) / 2;
@@ -203,6 +205,10 @@ SpectralValues ReadMagnettechFile(const std::string& path) {
   if (!out.frequency) out.frequency = param({"MwFreq", "MWFreq", "Frequency"});
   // A frequency written in Hz rather than GHz.
   if (out.frequency && *out.frequency > 1e6) *out.frequency /= 1e9;
+  if (out.frequency && !(*out.frequency > 0 && std::isfinite(*out.frequency))) {
+    out.notes.push_back("the recorded frequency is not a positive number; it is not used");
+    out.frequency.reset();
+  }
   if (const auto m = param({"Modulation", "ModulationAmplitude"})) out.modulation_amplitude = *m * 10;  // mT
   if (const auto t = param({"Temperature"})) out.temperature = *t;
   return out;
