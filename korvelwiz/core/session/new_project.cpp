@@ -264,9 +264,12 @@ void ApplyRecordedConditions(Project& project, const NewProjectRequest& r, std::
       const auto at = static_cast<std::size_t>(p - 1);
       const SpectrumConditions& file = recorded[set][at];
       Tspcsf& s = exp.Spectra[p];
-      if (file.center_field) s.CenterField = *file.center_field;
-      if (file.sweep) s.Sweep = *file.sweep;
-      if (file.frequency) s.Frequency = *file.frequency;
+      // Only what a spectrum can have: a file whose axis runs through 0
+      // or records a frequency of 0 leaves the defaults (its notes said
+      // what it records).
+      if (file.center_field && *file.center_field > 0) s.CenterField = *file.center_field;
+      if (file.sweep && *file.sweep > 0) s.Sweep = *file.sweep;
+      if (file.frequency && *file.frequency > 0) s.Frequency = *file.frequency;
       const Tspcsf before = s;
       ApplyConditions(s, given[at]);
       // Say when a given value moved what the file records, so that the
