@@ -155,3 +155,15 @@ TEST_F(ParameterEditTest, TheShippedDefaultsLetTheHyperfineCouplingOfNitroxidesB
     }
   }
 }
+
+// Limits are the project's: narrowing them for one experiment still keeps
+// every other experiment's values inside.
+TEST_F(ParameterEditTest, LimitsChangedForOneExperimentAreCheckedAgainstAllOfThem) {
+  ParameterEdit edit = Values({"pa=1.2"});
+  edit.limits.push_back(ParseLimitsAssignment("pa=1.1:1.25"));
+  edit.experiments = {2};
+  EXPECT_NE(Refusal(edit).find("leave the value 1.0000 of experiment 1, component 1 outside"), std::string::npos);
+  edit.experiments = {};
+  ApplyParameterEdit(*project, edit);
+  EXPECT_DOUBLE_EQ(project->Experiment(1).Domains[1].Values[4], 1.2);
+}

@@ -183,8 +183,9 @@ std::vector<std::string> ApplyParameterEdit(Project& project, const ParameterEdi
   }
 
   // A limit that now leaves a value outside is refused, so the project
-  // never holds a start value its optimizers cannot reach.
-  for (int i : experiments) {
+  // never holds a start value its optimizers cannot reach. Limits belong to
+  // the whole project: every experiment is checked, chosen or not.
+  for (int i = 1; i <= p.ExperimentCount; ++i) {
     const Tspcmf& e = p.Experiment(i);
     for (int k = 1; k <= e.DomainCount; ++k) {
       const Domain& dom = e.Domains[k];
