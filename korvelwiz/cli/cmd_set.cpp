@@ -23,7 +23,7 @@ void AddParameterOptions(CLI::App* cmd, ParameterOptions& o, bool with_experimen
   // Each option takes one argument (repeat it for more), so that it never
   // swallows the NAME=VALUE arguments after it.
   auto one_each = [](CLI::Option* opt) {
-    opt->expected(1)->multi_option_policy(CLI::MultiOptionPolicy::TakeAll);
+    opt->expected(1)->allow_extra_args(false)->multi_option_policy(CLI::MultiOptionPolicy::TakeAll);
   };
   one_each(cmd->add_option("--set", o.values,
                            "NAME=VALUE: a start value (names as in the parameter table: tc, W, pa, S, Wex, ...)"));

@@ -66,7 +66,7 @@ if grep -q "not evenly spaced" "$work/plate.err"; then fail "three-decimal mT ax
   2> "$work/set.err" || fail "new --set: $(cat "$work/set.err")"
 grep -q "^1 2 mem 0.300 1.500 " "$work/set.mtp" || fail "new --set value"
 grep -q "^1 2 mem F T T T F F" "$work/set.mtp" || fail "new --fix switch"
-"$korvel" set "$work/set.mtp" pa=1.2 W=2.5 --vary S --limits W=0.5:5 2> "$work/set2.err" || fail "set: $(cat "$work/set2.err")"
+"$korvel" set "$work/set.mtp" --vary S pa=1.2 --limits W=0.5:5 W=2.5 2> "$work/set2.err" || fail "set: $(cat "$work/set2.err")"
 grep -q "^1 2 mem 0.300 1.500 2.500 1.2000 " "$work/set.mtp" || fail "set values: $(grep '^1 2 mem' "$work/set.mtp")"
 grep -q "^1 2 mem T T T T F F" "$work/set.mtp" || fail "set switch"
 if "$korvel" set "$work/set.mtp" pa=1.4 2> "$work/set3.err"; then fail "pa outside its limits accepted"; fi
