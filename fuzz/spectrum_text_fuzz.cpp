@@ -1,5 +1,5 @@
 // The text layouts of spectral files; the first byte chooses the layout
-// (asc, dat, fls), the rest is the file.
+// (asc, dat, fls, csv), the rest is the file.
 #include <cmath>
 
 #include "fuzz_input.h"
@@ -11,8 +11,8 @@ void CheckValues(const SpectralValues& v);
 
 extern "C" int LLVMFuzzerTestOneInput(const std::uint8_t* data, std::size_t size) {
   if (size == 0) return 0;
-  static const char* const kNames[] = {"fuzz.asc", "fuzz.dat", "fuzz.fls"};
-  const std::string path = fuzz::ScratchFile(kNames[data[0] % 3], fuzz::Text(data + 1, size - 1));
+  static const char* const kNames[] = {"fuzz.asc", "fuzz.dat", "fuzz.fls", "fuzz.csv"};
+  const std::string path = fuzz::ScratchFile(kNames[data[0] % 4], fuzz::Text(data + 1, size - 1));
   try {
     CheckValues(ReadSpectralValues(path));
   } catch (const SpectrumError&) {

@@ -68,7 +68,7 @@ TMultipleGroups::TMultipleGroups(QWidget* parent) : QDialog(parent) {
   resize(636, 447);
   choose_files = [](QWidget* p, const QString& dir, bool multiple) {
     const QString filter = QStringLiteral(
-        "Spectral files (*.dat *.spc *.fls *.asc *.dsp *.DTA *.DSC *.txt *.csv);;All Files (*)");
+        "Spectral files (*.dat *.spc *.fls *.asc *.dsp *.DTA *.DSC *.txt *.csv *.xml);;All Files (*)");
     if (multiple) return QFileDialog::getOpenFileNames(p, QStringLiteral("Open"), dir, filter);
     const QString one = QFileDialog::getOpenFileName(p, QStringLiteral("Open"), dir, filter);
     return one.isEmpty() ? QStringList() : QStringList{one};
@@ -164,6 +164,22 @@ TMultipleGroups::TMultipleGroups(QWidget* parent) : QDialog(parent) {
   cancel_ = new QPushButton(QStringLiteral("Cancel"), this);
   cancel_->setObjectName(QStringLiteral("CancelBtn"));
   buttons->addWidget(button1_);
+  buttons->addStretch();
+  // Text files with several spectra: which column(s) to take; each chosen
+  // column makes an experiment (written to a file of its own).
+  column_box_ = new QWidget(this);
+  auto* column_row = new QHBoxLayout(column_box_);
+  column_row->setContentsMargins(0, 0, 0, 0);
+  auto* column_label = new QLabel(QStringLiteral("Column of text files:"), column_box_);
+  stolpec_ = new QLineEdit(column_box_);
+  stolpec_->setObjectName(QStringLiteral("stolpec"));
+  stolpec_->setPlaceholderText(QStringLiteral("number, name, 2-31 or all"));
+  stolpec_->setToolTip(QStringLiteral("The spectrum column of text files with more than two columns "
+                                      "(column 1 is the field): a number, a header name, a range, a list or all"));
+  stolpec_->setMaximumWidth(160);
+  column_row->addWidget(column_label);
+  column_row->addWidget(stolpec_);
+  buttons->addWidget(column_box_);
   buttons->addStretch();
   buttons->addWidget(ok_);
   buttons->addWidget(cancel_);
@@ -291,6 +307,8 @@ void TMultipleGroups::SetType(int column, DomainType type) {
   if (group && group->button(type)) group->button(type)->setChecked(true);
 }
 
+std::string TMultipleGroups::Column() const { return stolpec_->text().trimmed().toStdString(); }
+
 NewProjectRequest TMultipleGroups::Request() const {
   NewProjectRequest r;
   for (int p = 0; p < JoinedCount(); ++p) {
@@ -311,6 +329,7 @@ NewProjectRequest TMultipleGroups::Request() const {
 
 void TMultipleGroups::LoadExperiment(const Tspcmf& exp) {
   copies_box_->hide();
+  column_box_->hide();
   single_file_ = true;
   nmultiple_->setText(QString::number(exp.SpectrumCount));
   for (int j = 1; j <= kMaxSpectra; ++j) {
@@ -371,6 +390,7 @@ void TMultipleGroups::EndEdit() {
   single_file_ = false;
   ok_->setEnabled(false);
   copies_box_->show();
+  column_box_->show();
 }
 
 }  // namespace korvel::app

@@ -49,6 +49,9 @@ class TMultipleGroups : public QDialog {
   void ResetForNew();
   // The new-project choice as the dialog holds it.
   NewProjectRequest Request() const;
+  // The spectrum column(s) chosen for text files ("" when none): see
+  // ExpandChosenColumns.
+  std::string Column() const;
 
   // Edit flow: shows `exp` (single-file mode, no copies); after OK,
   // ApplyTo writes count, types (re-typed with the project's defaults),
@@ -80,6 +83,8 @@ class TMultipleGroups : public QDialog {
   QLabel* label10_ = nullptr;
   std::array<QGroupBox*, kMaxDomains> radio_groups_{};
   QLineEdit* nmultiple_ = nullptr;
+  QWidget* column_box_ = nullptr;
+  QLineEdit* stolpec_ = nullptr;  // the spectrum column(s) of text files with several
   QTableWidget* datoteke_ = nullptr;
   QTableWidget* kvalifikatorji_ = nullptr;
   QPushButton* button1_ = nullptr;

@@ -19,6 +19,8 @@
 
 #include <exception>
 #include <stdexcept>
+#include <memory>
+#include <vector>
 
 #include "fitting/local_optimization.h"
 #include "modifier_button.h"
@@ -219,13 +221,20 @@ void MainWindow::OnNew() {
   sestavi_->ResetForNew();
   if (sestavi_->exec() != QDialog::Accepted) return;
   try {
-    const NewProjectRequest request = sestavi_->Request();
+    NewProjectRequest request = sestavi_->Request();
+    CheckNewProjectRequest(request);
+    std::vector<std::string> notes;
+    ExpandChosenColumns(request, sestavi_->Column(), std::nullopt, false, notes);
     CheckNewProjectRequest(request);
     // The project's folder is that of its first file; the defaults go there.
     const std::string folder = FolderOfPath(request.files.front().front());
     const std::string defaults =
         EnsureDefaultsFile(folder, QFile::encodeName(sestavi_->program_folder).toStdString());
-    MakeNewProject(session_->project, request, defaults);
+    auto made = std::make_unique<Project>();
+    MakeNewProject(*made, request, defaults);
+    // What each file records, under what the conditions grid gives.
+    ApplyRecordedConditions(*made, request, std::nullopt, notes);
+    session_->project = std::move(*made);
   } catch (const std::exception& e) {
     ShowError(Text(e));
     return;

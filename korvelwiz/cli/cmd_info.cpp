@@ -6,6 +6,7 @@
 
 #include "commands.h"
 #include "spectra/spectrum_info.h"
+#include <stdexcept>
 
 namespace korvel::cli {
 namespace {
@@ -13,6 +14,8 @@ namespace {
 struct InfoOptions {
   std::vector<std::string> files;
   bool json = false;
+  std::string column;
+  std::string field_unit;
 };
 
 nlohmann::json OrNull(const std::optional<double>& v) { return v ? nlohmann::json(*v) : nlohmann::json(); }
@@ -20,9 +23,14 @@ nlohmann::json OrNull(const std::optional<double>& v) { return v ? nlohmann::jso
 void RunInfo(const InfoOptions& o) {
   nlohmann::json files = nlohmann::json::array();
   bool failed = false;
+  TextChoice choice{o.column, std::nullopt};
+  if (!o.field_unit.empty()) {
+    choice.field_unit = ParseFieldUnit(o.field_unit);
+    if (!choice.field_unit) throw std::invalid_argument("--field-unit " + o.field_unit + ": not G, mT or T");
+  }
   for (const std::string& f : o.files) {
     try {
-      const SpectrumInfo info = DescribeSpectralFile(f);
+      const SpectrumInfo info = DescribeSpectralFile(f, choice);
       if (o.json)
         files.push_back({{"file", info.path},
                          {"format", info.format},
@@ -33,13 +41,17 @@ void RunInfo(const InfoOptions& o) {
                          {"center_field", OrNull(info.center_field)},
                          {"sweep", OrNull(info.sweep)},
                          {"frequency", OrNull(info.frequency)},
+                         {"modulation_amplitude", OrNull(info.modulation_amplitude)},
+                         {"temperature", OrNull(info.temperature)},
+                         {"comment", info.comment},
                          {"notes", info.notes}});
       else
         std::cout << SpectrumInfoText(info);
     } catch (const std::exception& e) {
       failed = true;
-      std::fprintf(stderr, "korvel: %s\n", e.what());
-      if (o.json) files.push_back({{"file", f}, {"error", e.what()}});
+      const std::string message = WithColumnHint(e.what());
+      std::fprintf(stderr, "korvel: %s\n", message.c_str());
+      if (o.json) files.push_back({{"file", f}, {"error", message}});
     }
   }
   if (o.json) std::cout << nlohmann::json{{"files", files}}.dump(1) << "\n";
@@ -52,10 +64,12 @@ void AddInfoCommand(CLI::App& app) {
   auto o = std::make_shared<InfoOptions>();
   CLI::App* cmd = app.add_subcommand(
       "info",
-      "Describe spectral data files (dat, dsp, asc, fls, spc, WinEPR spc/par, BES3T DSC/DTA): "
-      "format, points, field axis and recorded conditions.");
+      "Describe spectral data files (dat, dsp, asc, fls, txt, csv, ESP and WinEPR spc/par, BES3T DSC/DTA, "
+      "Magnettech xml): format, points, field axis, recorded conditions and what will be read.");
   cmd->add_option("FILE", o->files, "spectral data files")->required();
   cmd->add_flag("--json", o->json, "print one JSON object instead of text");
+  cmd->add_option("--column", o->column, "the spectrum column of a text file with several: a number or a header name");
+  cmd->add_option("--field-unit", o->field_unit, "the unit of a text file's field column: G, mT or T");
   cmd->callback([o] { RunInfo(*o); });
 }
 

@@ -13,6 +13,7 @@
 #include "project/mtp_writer.h"
 #include "project_json.h"
 #include "session/new_project.h"
+#include "spectra/spectral_values.h"
 #include "session/session.h"
 
 namespace korvel::cli {
@@ -29,6 +30,9 @@ struct NewOptions {
   std::vector<double> bc, sw, freq, angle;  // one per position, in order
   bool force = false;
   bool no_open = false;
+  std::string column;      // the spectrum column(s) of multi-column text files
+  std::string field_unit;  // of text files' field column
+  ParameterOptions parameters;
 };
 
 std::vector<std::string> SplitCommas(const std::string& list) {
@@ -63,6 +67,16 @@ void ShowProgress(int done, int total, void*) {
 
 void RunNew(const NewOptions& o) {
   NewProjectRequest request;
+  std::optional<FieldUnit> unit;
+  if (!o.field_unit.empty()) {
+    unit = ParseFieldUnit(o.field_unit);
+    if (!unit) throw std::invalid_argument("--field-unit " + o.field_unit + ": not G, mT or T");
+  }
+  const ParameterEdit edit = MakeParameterEdit(o.parameters);
+  std::vector<std::string> notes;
+  const std::string out = fs::absolute(o.out).lexically_normal().string();
+  if (fs::exists(out) && !o.force)
+    throw std::invalid_argument(o.out + " exists; give --force to replace it");
   for (const std::string& list : o.spectra) {
     std::vector<std::string> files;
     for (const std::string& f : SplitCommas(list)) {
@@ -83,6 +97,8 @@ void RunNew(const NewOptions& o) {
   request.copies = o.copies;
   request.copies_created = o.copies_created;
   CheckNewProjectRequest(request);
+  ExpandChosenColumns(request, o.column, unit, o.force, notes);
+  CheckNewProjectRequest(request);
 
   // Opening looks the spectra up in the project file's folder, so all of
   // them and the project have to share one.
@@ -91,55 +107,21 @@ void RunNew(const NewOptions& o) {
     for (const std::string& f : position)
       if (FolderOfPath(f) != folder)
         throw std::invalid_argument("all spectral files must be in one folder: " + f + " is not in " + folder);
-  const std::string out = fs::absolute(o.out).lexically_normal().string();
   if (FolderOfPath(out) != folder)
     throw std::invalid_argument("the project " + o.out + " must be written into the folder of its spectra (" +
                                 folder + "), where opening looks them up");
   if (common::FileNameOnly(out) == kDefaultsFileName)
     throw std::invalid_argument("the project must not be named " + std::string(kDefaultsFileName));
-  if (fs::exists(out) && !o.force)
-    throw std::invalid_argument(o.out + " exists; give --force to replace it");
 
-  // What each file records replaces the defaults file's conditions as it
-  // stands (a spectrometer measured field and frequency together); what the
-  // user gives is applied over it by the rules of the grouping dialog.
-  std::vector<std::string> notes;
-  const std::size_t sets = request.files.front().size();
-  std::vector<SpectrumConditions> given(request.files.size());
-  std::vector<std::vector<SpectrumConditions>> recorded(sets);
-  for (std::size_t p = 0; p < request.files.size(); ++p) {
-    given[p] = {At(o.bc, p), At(o.sw, p), At(o.freq, p),
-                p < o.angle.size() ? std::optional<double>(o.angle[p]) : std::nullopt};
-    request.conditions[p] = given[p];
-  }
-  for (std::size_t i = 0; i < sets; ++i)
-    for (std::size_t p = 0; p < request.files.size(); ++p) {
-      SpectrumConditions from_file;
-      if (!(given[p].center_field && given[p].sweep && given[p].frequency)) {
-        std::vector<std::string> found;
-        from_file = RecordedConditions(request.files[p][i], found);
-        for (const std::string& n : found) notes.push_back(fmt::format("position {}: {}", p + 1, n));
-      }
-      recorded[i].push_back(from_file);
-    }
+  for (std::size_t p = 0; p < request.files.size(); ++p)
+    request.conditions[p] = {At(o.bc, p), At(o.sw, p), At(o.freq, p),
+                             p < o.angle.size() ? std::optional<double>(o.angle[p]) : std::nullopt};
 
   const std::string defaults = EnsureDefaultsFile(folder, ProgramFolder());
   auto session = MakeSession();
   MakeNewProject(session->project, request, defaults);
   Project& project = session->project;
-  for (int e = 1; e <= project.ExperimentCount; ++e) {
-    Tspcmf& exp = project.Experiment(e);
-    const auto set = static_cast<std::size_t>(exp.GroupNumber - 1);
-    for (int p = 1; p <= exp.SpectrumCount; ++p) {
-      const auto at = static_cast<std::size_t>(p - 1);
-      const SpectrumConditions& file = recorded[set][at];
-      Tspcsf& s = exp.Spectra[p];
-      if (file.center_field) s.CenterField = *file.center_field;
-      if (file.sweep) s.Sweep = *file.sweep;
-      if (file.frequency) s.Frequency = *file.frequency;
-      ApplyConditions(s, given[at]);
-    }
-  }
+  ApplyRecordedConditions(project, request, unit, notes);
   for (int e = 1; e <= project.ExperimentCount; ++e) {
     const Tspcmf& exp = project.Experiment(e);
     if (e > 1 && exp.GroupNumber == project.Experiment(e - 1).GroupNumber) continue;
@@ -150,6 +132,8 @@ void RunNew(const NewOptions& o) {
                                   exp.GroupNumber, s.FileName, s.CenterField, s.Sweep, s.Frequency, s.Angle));
     }
   }
+  if (!EmptyEdit(edit))
+    for (const std::string& line : ApplyParameterEdit(project, edit)) notes.push_back(line);
   SelectAllForSave(project);
   WriteProject(project, out);
   std::cerr << fmt::format("wrote {}: {} experiment(s) in {} group(s){}; defaults from {}\n", o.out,
@@ -191,9 +175,20 @@ void AddNewCommand(CLI::App& app) {
   cmd->add_option("--freq", o->freq, "microwave frequency [GHz] of each position, comma separated (0: from the file)")
       ->delimiter(',');
   cmd->add_option("--angle", o->angle, "sample angle [rad] of each position, comma separated")->delimiter(',');
-  cmd->add_flag("--force", o->force, "replace OUT when it exists");
+  cmd->add_option("--column", o->column,
+                  "the spectrum column of text files with several: a number, a header name, a range 2-31, "
+                  "a comma list or all; each chosen column is written to a file of its own and makes an experiment");
+  cmd->add_option("--field-unit", o->field_unit, "the unit of text files' field column: G, mT or T (else the header's, else G)");
+  AddParameterOptions(cmd, o->parameters, false);
+  cmd->add_flag("--force", o->force, "replace OUT (and files written for --column) when it exists");
   cmd->add_flag("--no-open", o->no_open, "only write the project");
-  cmd->callback([o] { RunNew(*o); });
+  cmd->callback([o] {
+    try {
+      RunNew(*o);
+    } catch (const SpectrumError& e) {
+      throw std::runtime_error(WithColumnHint(e.what()));
+    }
+  });
 }
 
 }  // namespace korvel::cli

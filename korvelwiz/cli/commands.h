@@ -6,6 +6,9 @@
 
 #include <filesystem>
 #include <string>
+#include <vector>
+
+#include "project/parameter_edit.h"
 
 namespace korvel::cli {
 
@@ -18,10 +21,29 @@ void AddServeCommand(CLI::App& app);
 void AddHeoCommand(CLI::App& app);
 void AddPrintCommands(CLI::App& app);
 void AddExportCommand(CLI::App& app);
+void AddSetCommand(CLI::App& app);
+
+// The parameter options of `korvel set` and `korvel new`.
+struct ParameterOptions {
+  int experiment = 0;  // 0: every experiment
+  bool all = false;
+  int domain = 0;      // 0: every component with the parameter
+  std::vector<std::string> values, vary, fix, limits;
+};
+void AddParameterOptions(CLI::App* cmd, ParameterOptions& o, bool with_experiments);
+// Throws std::invalid_argument for a malformed NAME=VALUE or NAME=LOW:HIGH.
+ParameterEdit MakeParameterEdit(const ParameterOptions& o);
 
 // A program installed beside korvel (the Qt front ends korvel-serve and
 // korvel-print, which the subcommands hand their arguments to).
 std::filesystem::path ProgramBesideKorvel(const std::string& name);
+
+// A reader's message that asks for the spectrum column, with the option
+// that gives it.
+inline std::string WithColumnHint(std::string message) {
+  if (message.find("choose the column of the spectrum") != std::string::npos) message += "; give it with --column";
+  return message;
+}
 
 // Exit status a callback asks for without an error message.
 struct ExitStatus {

@@ -22,6 +22,7 @@ int main(int argc, char** argv) {
   korvel::cli::AddHeoCommand(app);
   korvel::cli::AddPrintCommands(app);
   korvel::cli::AddExportCommand(app);
+  korvel::cli::AddSetCommand(app);
   try {
     app.parse(argc, argv);
   } catch (const CLI::ParseError& e) {

@@ -117,9 +117,9 @@ TEST_F(SpectraFiles, TextWriterUsesCrLfAndPointDecimals) {
 }
 
 TEST_F(SpectraFiles, TextIsReadTolerantly) {
-  // LF, CR LF and CR-only line ends, tabs, blank lines, a plus sign, an
-  // exponent and further columns (ignored).
-  const std::string text = "3400 1.5\r\n\r\n3401\t+2e-1 99\n  3402   -.25\r3403 4.";
+  // LF, CR LF and CR-only line ends, tabs, blank lines, a plus sign and an
+  // exponent. (A further column is refused: see the import tests.)
+  const std::string text = "3400 1.5\r\n\r\n3401\t+2e-1\n  3402   -.25\r3403 4.";
   const SpectralValues read = ReadSpectralValues(Write("t.dat", text));
   EXPECT_EQ(read.values, (std::vector<double>{1.5, 0.2, -0.25, 4.0}));
   EXPECT_EQ(read.field_axis, (std::vector<double>{3400, 3401, 3402, 3403}));

@@ -58,8 +58,7 @@ INSTANTIATE_TEST_SUITE_P(
                  "skipped 3 header or comment lines"},
         TextCase{"TabsAndBlanksInATxt", "c.TXT", "3300\t 1e-3\n\n3301 \t2.5E+1\n", {1e-3, 25}, {3300, 3301}, ""},
         TextCase{"ASingleColumnIsReadLikeAsc", "d.txt", "Intensity\n1\n-2\n3\n", {1, -2, 3}, {},
-                 "skipped 1 header or comment line"},
-        TextCase{"FurtherColumnsAreIgnored", "e.csv", "x,y,z\n3300,1,9\n3301,2,9\n", {1, 2}, {3300, 3301}, ""}),
+                 "skipped 1 header or comment line"}),
     [](const auto& p) { return std::string(p.param.name); });
 
 TEST_F(UserTextFiles, ABadNumberAmongTheDataNamesItsLine) {
@@ -71,6 +70,16 @@ TEST_F(UserTextFiles, ABadNumberAmongTheDataNamesItsLine) {
     EXPECT_NE(std::string(e.what()).find("line 3"), std::string::npos) << e.what();
   }
   EXPECT_THROW(ReadSpectralValues(Write("short.txt", "3300 1\n3301\n")), SpectrumError);
+}
+
+// A third column used to be dropped without a word; which column is the
+// spectrum is the user's to say.
+TEST_F(UserTextFiles, FurtherColumnsAreRefusedUnlessOneIsChosen) {
+  const std::string path = Write("e.csv", "x,y,z\n3300,1,9\n3301,2,9\n");
+  EXPECT_THROW(ReadSpectralValues(path), SpectrumError);
+  const SpectralValues v = ReadSpectralValues(path, TextChoice{"y", std::nullopt});
+  EXPECT_EQ(v.values, (std::vector<double>{1, 2}));
+  EXPECT_EQ(v.field_axis, (std::vector<double>{3300, 3301}));
 }
 
 TEST_F(UserTextFiles, TheOriginalTextFormatsStillRefuseAHeaderLine) {

@@ -162,6 +162,39 @@ class GroupingDialogTest : public QObject {
     QVERIFY(f.readAll().contains("Number of copies:\r\n20\r\n"));
   }
 
+  // A text file of two spectra: the column choice makes one experiment per
+  // column, and the empty conditions grid takes what the files record.
+  void aColumnChoiceMakesAnExperimentPerColumnWithTheFilesConditions() {
+    {
+      QFile f(File("two.txt"));
+      QVERIFY(f.open(QIODevice::WriteOnly));
+      f.write("field_mT\tA\tB\n");
+      for (int k = 0; k < 256; ++k) {
+        const double b = 335.0 + 10.0 * k / 255, x = (b - 340.0) / 0.2;
+        const double y = -2 * x / ((1 + x * x) * (1 + x * x));
+        f.write(QStringLiteral("%1\t%2\t%3\n").arg(b, 0, 'f', 3).arg(y, 0, 'f', 6).arg(2 * y, 0, 'f', 6).toLatin1());
+      }
+    }
+    Answers a;
+    MainWindow w(TestOptions(a));
+    Prepare(*w.groupingDialog());
+    WhenShown(w.groupingDialog(), [&] {
+      TMultipleGroups& d = *w.groupingDialog();
+      Add(d, 0, {File("two.txt")});
+      Find<QLineEdit>(d, "stolpec")->setText(QStringLiteral("all"));
+      QTest::mouseClick(Find<QPushButton>(d, "OKBtn"), Qt::LeftButton);
+    });
+    QTest::mouseClick(Find<QToolButton>(w, "nov"), Qt::LeftButton);
+    const Project& p = w.session().project;
+    QCOMPARE(p.ExperimentCount, 2);
+    QCOMPARE(QString::fromStdString(p.Experiment(1).Spectra[1].FileName), QStringLiteral("two_A.dat"));
+    QCOMPARE(QString::fromStdString(p.Experiment(2).Spectra[1].FileName), QStringLiteral("two_B.dat"));
+    for (int e = 1; e <= 2; ++e) {
+      QCOMPARE(p.Experiment(e).Spectra[1].CenterField, 3400.0);  // 335..345 mT
+      QCOMPARE(p.Experiment(e).Spectra[1].Sweep, 100.0);
+    }
+  }
+
   void frequencyOutsideTheSweepMovesTheCentreField() {
     Answers a;
     MainWindow w(TestOptions(a));

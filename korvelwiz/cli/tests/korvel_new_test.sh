@@ -26,9 +26,53 @@ grep -q "mem" "$work/one.txt" || fail "table: $(cat "$work/one.txt")"
 awk '/^experiment/ { if ($6 + 0 > $4 + 0) bad = 1; seen = 1 } END { exit bad || !seen }' "$work/one_fit.txt" ||
   fail "fit did not lower chi2: $(cat "$work/one_fit.txt")"
 
-# Without a frequency the note says to check it.
+# Without a frequency the note says to check it; with one given, no note
+# says the opposite.
 "$korvel" new "$work/nofreq.mtp" --spectra "$work/iso1.dat" --types iso --no-open 2> "$work/nofreq.err"
 grep -q "records no frequency; check it" "$work/nofreq.err" || fail "frequency note"
+if grep -q "records no frequency" "$work/one.err"; then fail "a note contradicts --freq: $(cat "$work/one.err")"; fi
+
+# An ESP integer .spc takes centre field, sweep and frequency from its .par.
+mkdir "$work/esp"
+cp "$bruker"/../esp/tempo_esp.spc "$bruker"/../esp/tempo_esp.par "$work/esp"/
+"$korvel" new "$work/esp/esp.mtp" --spectra "$work/esp/tempo_esp.spc" --types iso --no-open 2> "$work/esp.err" ||
+  fail "new esp: $(cat "$work/esp.err")"
+grep -q "^3400.000 100.00 9.54100" "$work/esp/esp.mtp" || fail "ESP conditions: $(cat "$work/esp.err")"
+grep -q "recorded with modulation 1.000 G, temperature 295.0 K" "$work/esp.err" || fail "ESP note: $(cat "$work/esp.err")"
+if grep -q "records no" "$work/esp.err"; then fail "ESP said it records nothing: $(cat "$work/esp.err")"; fi
+
+# A text file of several spectra: refused until the column is chosen, then
+# one experiment per column, each column in a file of its own, in mT.
+printf 'field_mT\tA\tB\tC\n' > "$work/plate.txt"
+awk 'BEGIN { for (k = 0; k < 512; k++) { b = 335 + 10 * k / 511; x = (b - 340) / 0.15;
+  y = -2 * x / (1 + x * x)^2; printf "%.3f\t%.6f\t%.6f\t%.6f\n", b, y, 2 * y, 3 * y } }' >> "$work/plate.txt"
+if "$korvel" new "$work/plate.mtp" --spectra "$work/plate.txt" --types iso 2> "$work/plate.err"; then
+  fail "a four-column file read without a column"
+fi
+grep -q "4 columns.*choose the column of the spectrum" "$work/plate.err" || fail "column message: $(cat "$work/plate.err")"
+"$korvel" info "$work/plate.txt" --column B > "$work/plate_info.txt" || fail "info --column"
+grep -q "read column 3 \"B\" as the spectrum, column 1 \"field_mT\" as the field in mT" "$work/plate_info.txt" ||
+  fail "info column note: $(cat "$work/plate_info.txt")"
+"$korvel" new "$work/plate.mtp" --spectra "$work/plate.txt" --column all --types iso --freq 9.5 --no-open \
+  2> "$work/plate.err" || fail "new --column all: $(cat "$work/plate.err")"
+[ "$(grep -c "^Spectrum characteristics" "$work/plate.mtp")" -eq 3 ] || fail "one experiment per column"
+for c in A B C; do [ -f "$work/plate_$c.dat" ] || fail "column $c not written"; done
+grep -q "^3400.000 100.00 9.50000" "$work/plate.mtp" || fail "mT axis: $(cat "$work/plate.err")"
+if grep -q "not evenly spaced" "$work/plate.err"; then fail "three-decimal mT axis called uneven"; fi
+
+# Parameters from the command line: on new and set, refused with the
+# limits named, kept through save and open.
+"$korvel" new "$work/set.mtp" --spectra "$work/mem1.dat" --types mem --freq 9.5 --set tc=1.5 --fix S --no-open \
+  2> "$work/set.err" || fail "new --set: $(cat "$work/set.err")"
+grep -q "^1 2 mem 0.300 1.500 " "$work/set.mtp" || fail "new --set value"
+grep -q "^1 2 mem F T T T F F" "$work/set.mtp" || fail "new --fix switch"
+"$korvel" set "$work/set.mtp" --vary S pa=1.2 --limits W=0.5:5 W=2.5 2> "$work/set2.err" || fail "set: $(cat "$work/set2.err")"
+grep -q "^1 2 mem 0.300 1.500 2.500 1.2000 " "$work/set.mtp" || fail "set values: $(grep '^1 2 mem' "$work/set.mtp")"
+grep -q "^1 2 mem T T T T F F" "$work/set.mtp" || fail "set switch"
+if "$korvel" set "$work/set.mtp" pa=1.4 2> "$work/set3.err"; then fail "pa outside its limits accepted"; fi
+grep -q "pa=1.4000 is outside the limits of pa (mem): 0.8500 to 1.2500" "$work/set3.err" || fail "limits message: $(cat "$work/set3.err")"
+"$korvel" open "$work/set.mtp" --json > "$work/set.json" || fail "set project does not open"
+grep -q '"values": \[' "$work/set.json" || fail "opened set project"
 
 # Two positions (a .dat and an .asc, which records no axis), two components,
 # two file sets, copies declared: the file declares them, opening makes them.

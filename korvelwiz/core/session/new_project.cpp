@@ -1,6 +1,8 @@
 #include "session/new_project.h"
 
 #include <algorithm>
+#include <cctype>
+#include <charconv>
 #include <cmath>
 #include <filesystem>
 #include <memory>
@@ -12,6 +14,7 @@
 #include "project/weights.h"
 #include "session/session.h"
 #include "spectra/spectrum_info.h"
+#include "common/excerpt.h"
 #include "common/fixed_format.h"
 
 namespace korvel {
@@ -51,12 +54,16 @@ void FillFromDefaults(const Project& project, Domain& d) {
 
 }  // namespace
 
-SpectrumConditions RecordedConditions(const std::string& path, std::vector<std::string>& notes) {
+SpectrumConditions RecordedConditions(const std::string& path, std::vector<std::string>& notes,
+                                      const SpectrumConditions& given, const TextChoice& choice) {
   using common::FormatFixed;
-  const SpectrumInfo info = DescribeSpectralFile(path);
+  const SpectrumInfo info = DescribeSpectralFile(path, choice);
   const std::string name = common::FileNameOnly(path);
+  const bool field_given = given.center_field && given.sweep;
   SpectrumConditions c;
-  if (info.center_field && info.sweep) {
+  if (field_given) {
+    // The user's centre field and sweep stand; nothing to look up.
+  } else if (info.center_field && info.sweep) {
     c.center_field = info.center_field;
     c.sweep = info.sweep;
     notes.push_back(name + ": centre field " + FormatFixed(*c.center_field, 0, 3) + " G and sweep " +
@@ -75,17 +82,210 @@ SpectrumConditions RecordedConditions(const std::string& path, std::vector<std::
     if (*info.field_last < *info.field_first)
       notes.push_back(name + ": the field column runs downwards; the spectrum is read in file order, so "
                              "check that it is not reversed");
-  } else {
+  } else if (!given.center_field && !given.sweep) {
     notes.push_back(name + ": the file records no field axis; check the centre field and sweep");
+  } else {
+    notes.push_back(name + std::string(": the file records no field axis; check the ") +
+                    (given.center_field ? "sweep" : "centre field"));
   }
-  if (info.frequency) {
+  if (given.frequency) {
+    // Given by the user.
+  } else if (info.frequency) {
     c.frequency = info.frequency;
     notes.push_back(name + ": frequency " + FormatFixed(*c.frequency, 0, 5) + " GHz as the file records it");
   } else {
     notes.push_back(name + ": the file records no frequency; check it");
   }
+  if (info.modulation_amplitude || info.temperature || !info.comment.empty()) {
+    std::string more;
+    if (info.modulation_amplitude) more += "modulation " + FormatFixed(*info.modulation_amplitude, 0, 3) + " G";
+    if (info.temperature) more += (more.empty() ? "" : ", ") + std::string("temperature ") + FormatFixed(*info.temperature, 0, 1) + " K";
+    if (!info.comment.empty()) more += (more.empty() ? "" : ", ") + std::string("comment \"") + info.comment + "\"";
+    notes.push_back(name + ": recorded with " + more);
+  }
   for (const std::string& note : info.notes) notes.push_back(name + ": " + note);
   return c;
+}
+
+std::vector<std::size_t> ChosenColumns(const std::string& path, const std::string& spec) {
+  const TextColumns shape = ReadTextColumns(path);
+  const std::size_t first = shape.field_column ? 2 : 1;
+  const std::string name = common::FileNameOnly(path);
+  std::vector<std::size_t> out;
+  auto check = [&](std::size_t k, const std::string& item) {
+    if (k < first || k > shape.columns)
+      throw std::invalid_argument(name + ": column " + item + " is not a spectrum column (the file has " +
+                                  std::to_string(shape.columns) + " columns" +
+                                  (shape.field_column ? ", column 1 is the field" : "") + ")");
+    out.push_back(k);
+  };
+  auto number = [](const std::string& t) -> std::optional<std::size_t> {
+    if (t.empty() || t.size() > 6 || t.find_first_not_of("0123456789") != std::string::npos) return std::nullopt;
+    return static_cast<std::size_t>(std::stoul(t));
+  };
+  std::size_t start = 0;
+  while (start <= spec.size()) {
+    const std::size_t comma = spec.find(',', start);
+    const std::string item = spec.substr(start, comma == std::string::npos ? std::string::npos : comma - start);
+    start = comma == std::string::npos ? spec.size() + 1 : comma + 1;
+    if (item == "all") {
+      for (std::size_t k = first; k <= shape.columns; ++k) out.push_back(k);
+      continue;
+    }
+    if (const auto k = number(item)) {
+      check(*k, item);
+      continue;
+    }
+    const std::size_t dash = item.find('-');
+    if (dash != std::string::npos) {
+      const auto a = number(item.substr(0, dash)), b = number(item.substr(dash + 1));
+      if (a && b && *a <= *b) {
+        for (std::size_t k = *a; k <= *b; ++k) check(k, std::to_string(k));
+        continue;
+      }
+    }
+    const auto it = std::find(shape.names.begin(), shape.names.end(), item);
+    if (it == shape.names.end())
+      throw std::invalid_argument(name + ": no column " + common::QuotedExcerpt(item) +
+                                  (shape.names.empty() ? std::string(" (the header does not name the columns)")
+                                                       : std::string(" among the header's names")));
+    check(static_cast<std::size_t>(it - shape.names.begin()) + 1, item);
+  }
+  if (out.empty()) throw std::invalid_argument(name + ": no column chosen");
+  return out;
+}
+
+bool ColumnIsTheFilesOwn(const std::string& path, std::size_t column) {
+  const TextColumns shape = ReadTextColumns(path);
+  return shape.columns <= 2 && column == shape.columns;
+}
+
+std::string ExtractColumn(const std::string& path, std::size_t column, std::optional<FieldUnit> unit, bool replace) {
+  const TextColumns shape = ReadTextColumns(path);
+  const SpectralValues v = ReadSpectralValues(path, TextChoice{std::to_string(column), unit});
+  std::string label = shape.names.empty() ? "col" + std::to_string(column) : shape.names[column - 1];
+  for (char& ch : label)
+    if (!std::isalnum(static_cast<unsigned char>(ch)) && ch != '-' && ch != '.') ch = '_';
+  if (label.size() > 40) label.resize(40);
+  namespace fs = std::filesystem;
+  const fs::path source(path);
+  const std::string target = (source.parent_path() / (source.stem().string() + "_" + label + (v.field_axis.empty() ? ".asc" : ".dat"))).string();
+  // Shortest round-trip numbers: the values keep every digit the file gave.
+  std::string text;
+  auto number = [&text](double x) {
+    char buf[32];
+    const auto r = std::to_chars(buf, buf + sizeof buf, x);
+    text.append(buf, r.ptr);
+  };
+  // Fields converted to G keep the precision they were printed with (a
+  // three-decimal mT column gives two decimals in G), so the written axis
+  // is as even as the source's.
+  int field_decimals = -1;
+  if (v.field_resolution > 0)
+    field_decimals = std::max(0, static_cast<int>(std::ceil(-std::log10(v.field_resolution) - 1e-9)));
+  for (std::size_t k = 0; k < v.values.size(); ++k) {
+    if (!v.field_axis.empty()) {
+      if (field_decimals >= 0)
+        text += common::FormatFixed(v.field_axis[k], 0, field_decimals);
+      else
+        number(v.field_axis[k]);
+      text += ' ';
+    }
+    number(v.values[k]);
+    text += "\r\n";
+  }
+  std::error_code ec;
+  if (fs::exists(target, ec)) {
+    std::string old;
+    try {
+      old = common::ReadFileBytes(target);
+    } catch (const common::FileError&) {
+    }
+    if (old == text) return target;
+    if (!replace)
+      throw std::invalid_argument(target + " exists with other content; give --force to replace it");
+  }
+  common::WriteFileAtomically(target, text);
+  return target;
+}
+
+void ExpandChosenColumns(NewProjectRequest& r, const std::string& column, std::optional<FieldUnit> unit,
+                         bool replace, std::vector<std::string>& notes) {
+  if (column.empty()) return;
+  for (auto& position : r.files) {
+    std::vector<std::string> files;
+    for (const std::string& path : position) {
+      if (!IsTextSpectralFile(path)) {
+        files.push_back(path);
+        continue;
+      }
+      // A project names one file per spectrum: a column other than the
+      // file's own becomes a file of its own beside it.
+      const std::vector<std::size_t> columns = ChosenColumns(path, column);
+      if (columns.size() == 1 && ColumnIsTheFilesOwn(path, columns.front())) {
+        files.push_back(path);
+        continue;
+      }
+      for (std::size_t c : columns) {
+        const std::string made = ExtractColumn(path, c, unit, replace);
+        notes.push_back(common::FileNameOnly(path) + ": column " + std::to_string(c) + " written to " +
+                        common::FileNameOnly(made));
+        files.push_back(made);
+      }
+    }
+    position = std::move(files);
+  }
+}
+
+void ApplyRecordedConditions(Project& project, const NewProjectRequest& r, std::optional<FieldUnit> unit,
+                             std::vector<std::string>& notes) {
+  const std::size_t positions = r.files.size();
+  const std::size_t sets = r.files.front().size();
+  // A value the user gave counts only where ApplyConditions would use it.
+  std::vector<SpectrumConditions> given(positions);
+  for (std::size_t p = 0; p < positions; ++p) {
+    const SpectrumConditions& c = r.conditions[p];
+    auto positive = [](const std::optional<double>& v) { return v && *v > 0 ? v : std::nullopt; };
+    given[p] = {positive(c.center_field), positive(c.sweep), positive(c.frequency), c.angle};
+  }
+  std::vector<std::vector<SpectrumConditions>> recorded(sets, std::vector<SpectrumConditions>(positions));
+  for (std::size_t i = 0; i < sets; ++i)
+    for (std::size_t p = 0; p < positions; ++p) {
+      if (given[p].center_field && given[p].sweep && given[p].frequency) continue;
+      std::vector<std::string> found;
+      recorded[i][p] = RecordedConditions(r.files[p][i], found, given[p], TextChoice{"", unit});
+      for (const std::string& n : found) notes.push_back("position " + std::to_string(p + 1) + ": " + n);
+    }
+  for (int e = 1; e <= project.ExperimentCount; ++e) {
+    Tspcmf& exp = project.Experiment(e);
+    const auto set = static_cast<std::size_t>(exp.GroupNumber - 1);
+    if (set >= sets) continue;
+    for (int p = 1; p <= exp.SpectrumCount && p <= static_cast<int>(positions); ++p) {
+      const auto at = static_cast<std::size_t>(p - 1);
+      const SpectrumConditions& file = recorded[set][at];
+      Tspcsf& s = exp.Spectra[p];
+      // Only what a spectrum can have: a file whose axis runs through 0
+      // or records a frequency of 0 leaves the defaults (its notes said
+      // what it records).
+      if (file.center_field && *file.center_field > 0) s.CenterField = *file.center_field;
+      if (file.sweep && *file.sweep > 0) s.Sweep = *file.sweep;
+      if (file.frequency && *file.frequency > 0) s.Frequency = *file.frequency;
+      const Tspcsf before = s;
+      ApplyConditions(s, given[at]);
+      // Say when a given value moved what the file records, so that the
+      // notes above do not stand for the result.
+      const bool first_of_set = e == 1 || project.Experiment(e - 1).GroupNumber != exp.GroupNumber;
+      if (first_of_set && file.center_field && given[at].frequency && !given[at].center_field &&
+          s.CenterField != before.CenterField)
+        notes.push_back("position " + std::to_string(p) + ": " + s.FileName + ": the centre field moves to " +
+                        common::FormatFixed(s.CenterField, 0, 3) + " G, the resonance of the given frequency, which lies "
+                        "outside the recorded sweep");
+      if (first_of_set && file.frequency && given[at].center_field && !given[at].frequency &&
+          s.Frequency != before.Frequency)
+        notes.push_back("position " + std::to_string(p) + ": " + s.FileName + ": the frequency moves to " +
+                        common::FormatFixed(s.Frequency, 0, 5) + " GHz, the resonance of the given centre field");
+    }
+  }
 }
 
 void CheckNewProjectRequest(const NewProjectRequest& r) {

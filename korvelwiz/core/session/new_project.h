@@ -10,6 +10,7 @@
 #include <vector>
 
 #include "project/records.h"
+#include "spectra/spectral_values.h"
 
 namespace korvel {
 
@@ -43,7 +44,49 @@ struct NewProjectRequest {
 // its first and last point onto points 1 and 1024 (the ends of the sweep). Appends to `notes` what
 // was taken and what the user must still check (a text file records no
 // frequency). Throws SpectrumError when the file cannot be read.
-SpectrumConditions RecordedConditions(const std::string& path, std::vector<std::string>& notes);
+// What the user gave (`given`) is not looked up and gets no note, so no
+// note contradicts it; a text file is read with `choice`.
+SpectrumConditions RecordedConditions(const std::string& path, std::vector<std::string>& notes,
+                                      const SpectrumConditions& given = {}, const TextChoice& choice = {});
+
+// The spectrum columns a choice names in the text file `path`: "all" (every
+// column but the field), numbers ("3"), ranges ("2-31") and header names,
+// comma separated, in the order given. Throws SpectrumError naming the
+// file, or std::invalid_argument for a column that is not there.
+std::vector<std::size_t> ChosenColumns(const std::string& path, const std::string& spec);
+
+// Whether the file is read as it is with column `column` chosen (a two-
+// column file's column 2, a one-column file's column 1), so that a project
+// can name it directly.
+bool ColumnIsTheFilesOwn(const std::string& path, std::size_t column);
+
+// Writes column `column` of the text file `path`, with its field converted
+// to G (`unit` or the header's), as a two-column "dat" file beside it,
+// named <stem>_<column name or "col" + number>.dat (".asc" without a field column), and returns its path: a
+// project names one file per spectrum and nothing else. An existing file
+// of that name is kept when it holds the same text, and otherwise refused
+// (std::invalid_argument) unless `replace`. Throws SpectrumError for what
+// the reader refuses.
+std::string ExtractColumn(const std::string& path, std::size_t column, std::optional<FieldUnit> unit, bool replace);
+
+// Replaces every text file of the request with more than one spectrum
+// column chosen, or with a column other than its own, by the files
+// ExtractColumn writes for the columns `column` names (ChosenColumns), in
+// place, so that each chosen column makes a file set of its own. Files of
+// other formats, and all files when `column` is empty, stay. Appends to
+// `notes` which file each column went to. Throws as ChosenColumns and
+// ExtractColumn do.
+void ExpandChosenColumns(NewProjectRequest& request, const std::string& column, std::optional<FieldUnit> unit,
+                         bool replace, std::vector<std::string>& notes);
+
+// After MakeNewProject: every spectrum of every experiment takes what its
+// own file records (RecordedConditions, with `unit` for text files), which
+// replaces the defaults file's conditions (a spectrometer measured field
+// and frequency together), and then the request's conditions over it, by
+// the rules of ApplyConditions. Appends the notes, each prefixed with its
+// spectrum position. Throws SpectrumError when a file cannot be read.
+void ApplyRecordedConditions(Project& project, const NewProjectRequest& request, std::optional<FieldUnit> unit,
+                             std::vector<std::string>& notes);
 
 // Checks the request before anything is made. Throws std::invalid_argument
 // naming what is wrong: no positions or more than 5, positions with

@@ -6,6 +6,7 @@
 #include <system_error>
 
 #include "common/text_file.h"
+#include "spectra/par_file.h"
 #include "spectra/spectrum_io.h"
 #include "spectra/text_numbers.h"
 
@@ -77,20 +78,25 @@ std::string SpectralExtension(const std::string& file_name) {
   return spectra_detail::Lower(file_name.substr(file_name.size() - 3));
 }
 
-SpectralValues ReadSpectralValues(const std::string& path) {
+SpectralValues ReadSpectralValues(const std::string& path) { return ReadSpectralValues(path, TextChoice{}); }
+
+SpectralValues ReadSpectralValues(const std::string& path, const TextChoice& choice) {
   const std::string ext = SpectralExtension(path);
-  if (ext == "asc") return ReadAscFile(path);
-  if (ext == "dat" || ext == "dsp") return ReadTwoColumnFile(path, 0);
-  if (ext == "fls") return ReadTwoColumnFile(path, 5);
+  if (ext == "asc") return ReadAscFile(path, choice);
+  if (ext == "dat" || ext == "dsp") return ReadTwoColumnFile(path, 0, choice);
+  if (ext == "fls") return ReadTwoColumnFile(path, 5, choice);
   if (ext == "spc") {
     if (!spectra_detail::FileExists(path)) spectra_detail::ReadBytes(path);  // the open error
-    const std::string par = WinEprCompanion(path);
-    return par.empty() ? ReadIntegerSpcFile(path) : ReadWinEprFile(path, par);
+    const std::string par = spectra_detail::FindCompanion(path, "PAR");
+    if (par.empty()) return ReadIntegerSpcFile(path);
+    return spectra_detail::ReadParFile(par).dos_format ? ReadWinEprFile(path, par)
+                                                       : ReadIntegerSpcFile(path, par);
   }
   if (ext == "dta" || ext == "dsc") return ReadBes3tFile(path);
-  if (ext == "txt" || ext == "csv") return ReadUserTextFile(path);
+  if (ext == "xml") return ReadMagnettechFile(path);
+  if (ext == "txt" || ext == "csv") return ReadUserTextFile(path, choice);
   throw SpectrumError(spectra_detail::Where(path) + "unknown spectral file type \"" + ext +
-                      "\" (known: asc, dat, dsp, fls, spc, dta, dsc, txt, csv)");
+                      "\" (known: asc, dat, dsp, fls, spc, dta, dsc, xml, txt, csv)");
 }
 
 }  // namespace korvel

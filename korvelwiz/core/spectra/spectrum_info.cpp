@@ -9,8 +9,8 @@
 
 namespace korvel {
 
-SpectrumInfo DescribeSpectralFile(const std::string& path) {
-  const SpectralValues file = ReadSpectralValues(path);
+SpectrumInfo DescribeSpectralFile(const std::string& path, const TextChoice& choice) {
+  const SpectralValues file = ReadSpectralValues(path, choice);
   SpectrumInfo info;
   info.path = path;
   info.format = file.format;
@@ -18,6 +18,9 @@ SpectrumInfo DescribeSpectralFile(const std::string& path) {
   info.center_field = file.center_field;
   info.sweep = file.sweep;
   info.frequency = file.frequency;
+  info.modulation_amplitude = file.modulation_amplitude;
+  info.temperature = file.temperature;
+  info.comment = file.comment;
   info.notes = file.notes;
 
   const auto& axis = file.field_axis;
@@ -28,11 +31,15 @@ SpectrumInfo DescribeSpectralFile(const std::string& path) {
       const double step = (axis.back() - axis.front()) / static_cast<double>(axis.size() - 1);
       info.field_step = step;
       // Two-column text files may carry any axis; the engine assumes even
-      // spacing, so say when the file's is not (within a thousandth of a step).
+      // spacing, so say when the file's is not. Two neighbours rounded to
+      // the printed precision differ from the true step by up to one unit
+      // of the last decimal (a three-decimal mT axis of step 0.00244 mT
+      // prints steps of 0.002 and 0.003); that is still an even axis.
       double worst = 0;
       for (std::size_t k = 1; k < axis.size(); ++k)
         worst = std::max(worst, std::fabs(axis[k] - axis[k - 1] - step));
-      if (worst > 1e-3 * std::fabs(step))
+      const double tolerance = std::max(1e-3 * std::fabs(step), 1.001 * file.field_resolution);
+      if (worst > tolerance)
         info.notes.push_back("the field axis is not evenly spaced");
     }
   }
@@ -66,6 +73,12 @@ std::string SpectrumInfoText(const SpectrumInfo& info) {
   if (info.sweep) add("sweep: " + FormatFixed(*info.sweep, 0, 3) + " G");
   if (info.frequency) add("frequency: " + FormatFixed(*info.frequency, 0, 6) + " GHz");
   if (!conditions.empty()) text += "  " + conditions + "\n";
+  std::string more;
+  if (info.modulation_amplitude) more += "modulation: " + FormatFixed(*info.modulation_amplitude, 0, 3) + " G";
+  if (info.temperature)
+    more += (more.empty() ? "" : ", ") + std::string("temperature: ") + FormatFixed(*info.temperature, 0, 1) + " K";
+  if (!more.empty()) text += "  " + more + "\n";
+  if (!info.comment.empty()) text += "  comment: " + info.comment + "\n";
   for (const std::string& note : info.notes) text += "  note: " + note + "\n";
   return text;
 }
