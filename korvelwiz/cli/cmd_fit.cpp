@@ -71,6 +71,8 @@ void RunFit(const FitOptions& o) {
   auto session = Open(o.project, o.no_sort);
   Project& project = session->project;
   const std::vector<int> chosen = Chosen(project, o.all ? 0 : o.experiment);
+  // A --save target that would be refused is refused before the fits.
+  if (!o.save.empty()) CheckSaveTarget(project, o.save);
   CatchInterrupt();
   const std::vector<ExperimentFitOutcome> outcomes =
       FitExperiments(*session, chosen, 1, o.jobs, [&](int experiment, int steps, double best) {
@@ -206,7 +208,8 @@ void AddFitCommands(CLI::App& app) {
         "Open a project, fit the switched-on parameters of the chosen experiments with the local "
         "optimization (downhill simplex), run the error analysis and print the parameters with errors.");
     cmd->add_option("PROJECT", o->project, "the .mtp project file")->required()->check(CLI::ExistingFile);
-    auto* one = cmd->add_option("--experiment", o->experiment, "fit only experiment N (as numbered after opening)");
+    auto* one = cmd->add_option("--experiment", o->experiment, "fit only experiment N (as numbered after opening)")
+        ->check(CLI::Range(1, kMaxExperiments));
     cmd->add_flag("--all", o->all, "fit every experiment (the default)")->excludes(one);
     cmd->add_flag("--no-sort", o->no_sort, "keep the experiments in file order");
     cmd->add_option("--save", o->save,
@@ -221,7 +224,8 @@ void AddFitCommands(CLI::App& app) {
     CLI::App* cmd = app.add_subcommand(
         "errors", "Open a project and run the error analysis alone: errors, correlations, inversion result.");
     cmd->add_option("PROJECT", o->project, "the .mtp project file")->required()->check(CLI::ExistingFile);
-    cmd->add_option("--experiment", o->experiment, "analyse only experiment N (default: all)");
+    cmd->add_option("--experiment", o->experiment, "analyse only experiment N (default: all)")
+        ->check(CLI::Range(1, kMaxExperiments));
     cmd->add_flag("--no-sort", o->no_sort, "keep the experiments in file order");
     cmd->add_flag("--json", o->json, "print one JSON object instead of the text");
     cmd->callback([o] { RunErrors(*o); });

@@ -65,6 +65,8 @@ void RunHeoCommand(const HeoOptions& o) {
   } else {
     for (int i = 1; i <= project.ExperimentCount; ++i) chosen.push_back(i);
   }
+  // A --save target that would be refused is refused before the runs.
+  if (!o.save.empty()) CheckSaveTarget(project, o.save);
   const heo::HeoSettings settings = heo::SettingsFromProject(
       project.vreca.settings, o.generations, {Choice(o.polarity), Choice(o.tc_d), Choice(o.w_d)});
   std::vector<float> start;
@@ -134,7 +136,8 @@ void AddHeoCommand(CLI::App& app) {
       "resNNN.pop into the _POP folder of the experiment's first spectrum, and the best solution goes "
       "back into the project.");
   cmd->add_option("PROJECT", o->project, "the .mtp project file")->required()->check(CLI::ExistingFile);
-  auto* one = cmd->add_option("--experiment", o->experiment, "optimize only experiment N (as numbered after opening)");
+  auto* one = cmd->add_option("--experiment", o->experiment, "optimize only experiment N (as numbered after opening)")
+                   ->check(CLI::Range(1, kMaxExperiments));
   cmd->add_flag("--all", o->all, "optimize every experiment (the default)")->excludes(one);
   cmd->add_option("--runs", o->runs, "independent runs per experiment")->check(CLI::Range(1, 999))->capture_default_str();
   cmd->add_option("--generations", o->generations,

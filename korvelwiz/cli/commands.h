@@ -7,6 +7,10 @@
 #include <filesystem>
 #include <string>
 
+namespace korvel {
+struct Project;
+}
+
 namespace korvel::cli {
 
 void AddOpenCommand(CLI::App& app);
@@ -21,6 +25,11 @@ void AddPrintCommands(CLI::App& app);
 // A program installed beside korvel (the Qt front ends korvel-serve and
 // korvel-print, which the subcommands hand their arguments to).
 std::filesystem::path ProgramBesideKorvel(const std::string& name);
+
+// Throws when saving the project to `path` will be refused (a spectral file
+// of the project or a file read with one, a folder, link, device, pipe or
+// write-protected file), so that a command refuses before its long work.
+void CheckSaveTarget(const Project& project, const std::string& path);
 
 // Exit status a callback asks for without an error message.
 struct ExitStatus {

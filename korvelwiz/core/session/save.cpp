@@ -3,7 +3,6 @@
 #include <memory>
 
 #include "fitting/error_analysis.h"
-#include "project/mtp_writer.h"
 #include "session/result_file_guard.h"
 
 namespace korvel {
@@ -17,6 +16,9 @@ bool SaveProject(Session& session, const std::string& path, const std::string& r
                           ? project.CurrentExperiment
                           : 1;
   if (project.Experiment(current).DomainCount < 1) return false;
+  // A target that will be refused is refused before the long error analysis.
+  RefuseOutputOverProjectFile(project, path, "the project", true);
+  common::CheckOutputTarget(path);
 
   // Everything up to the written file works on the session's project, so
   // keep what it was: a spectrum that cannot be loaded, or a file that
@@ -35,7 +37,7 @@ bool SaveProject(Session& session, const std::string& path, const std::string& r
       project.Experiment(i) = work.exp;
       if (progress) progress(SavePhase::ErrorCalculation, i, count, user);
     }
-    WriteProject(project, path);
+    SaveProjectFile(project, path);
     if (progress) progress(SavePhase::SavingFiles, 1, count + 1, user);
   } catch (...) {
     project = std::move(*before);
