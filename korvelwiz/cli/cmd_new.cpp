@@ -208,7 +208,19 @@ void AddNewCommand(CLI::App& app) {
   cmd->add_option("--types", o->types, "component types, comma separated (iso mem lle lbe mes psd oms obs trp)")
       ->required();
   cmd->add_option("--copies", o->copies, "copies of every experiment for independent optimization runs")
-      ->check(CLI::Range(1, kMaxExperiments));
+      ->check(CLI::Validator(
+          [](const std::string& text) {
+            // The upper bound depends on the file sets and is checked with
+            // the request; here only what is never a count of copies.
+            try {
+              std::size_t used = 0;
+              const long long n = std::stoll(text, &used);
+              if (used == text.size() && n >= 1) return std::string();
+            } catch (const std::exception&) {
+            }
+            return "the number of copies " + text + " is not a whole number of at least 1";
+          },
+          "N>=1"));
   cmd->add_flag("--copies-created", o->copies_created,
                 "make the copies now as separate experiments (otherwise the file declares them)");
   cmd->add_option("--bc", o->bc, "centre field [G] of each position, comma separated (0: from the file)")->delimiter(',');

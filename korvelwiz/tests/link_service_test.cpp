@@ -357,7 +357,7 @@ TEST(LinkToken, OnlyTheWholeTokenLineOpensAConnection) {
   EXPECT_EQ(TakeToken(in, token, true), TokenStatus::kRefused) << "a pause before the end";
   in.buffer = "Token=x";  // wrong from its 7th character, but too short to tell
   EXPECT_EQ(TakeToken(in, token, false), TokenStatus::kIncomplete);
-  for (const char* wrong : {"Token=s3cret-43;", "Token=s3cret-4;;", "Nbb=1Spc01Spc02", "token=s3cret-42;"}) {
+  for (const char* wrong : {"Token=s3cret-43;", "Token=s3cret-4;;", "Nbb=1Spc01Spc02Spc03", "token=s3cret-42;"}) {
     in.buffer = wrong;
     EXPECT_EQ(TakeToken(in, token, false), TokenStatus::kRefused) << wrong;
   }

@@ -148,14 +148,15 @@ struct ReadFileCase {
   const char* name;
   const char* target;     // in the project's folder
   const char* spectrum2;  // experiment 2's spectrum (made beside the target)
+  const char* reader;     // the experiment the refusal names
 };
 
 const ReadFileCase kReadFiles[] = {
-    {"TheSpectrumItself", "iso.dat", "iso.dat"},
-    {"TheParametersOfAWinEprSpectrum", "win.par", "win.spc"},
-    {"TheParametersInAnotherCase", "WIN.PAR", "win.spc"},
-    {"TheDescriptorOfABes3tPair", "pair.DSC", "pair.DTA"},
-    {"TheDataOfABes3tPair", "pair.dta", "pair.DSC"},
+    {"TheSpectrumItself", "iso.dat", "iso.dat", "experiment 1"},
+    {"TheParametersOfAWinEprSpectrum", "win.par", "win.spc", "experiment 2"},
+    {"TheParametersInAnotherCase", "WIN.PAR", "win.spc", "experiment 2"},
+    {"TheDescriptorOfABes3tPair", "pair.DSC", "pair.DTA", "experiment 2"},
+    {"TheDataOfABes3tPair", "pair.dta", "pair.DSC", "experiment 2"},
 };
 
 class SaveGuard : public SaveTest, public ::testing::WithParamInterface<ReadFileCase> {};
@@ -175,7 +176,7 @@ TEST_P(SaveGuard, AProjectIsNeverSavedOverAFileItReads) {
     const std::string message = e.what();
     EXPECT_NE(message.find(target.string() + ": the project not written"), std::string::npos) << message;
     EXPECT_NE(message.find(c.spectrum2), std::string::npos) << message;
-    EXPECT_NE(message.find("experiment 2"), std::string::npos) << message;
+    EXPECT_NE(message.find(c.reader), std::string::npos) << message;
   }
   EXPECT_EQ(common::ReadFileBytes(target.string()), before);
   EXPECT_FALSE(session->project.Experiment(1).SaveSelected) << "refused before the error analysis";

@@ -57,7 +57,7 @@ refused "new --sw -100" "--sw -100: the sweep" "$korvel" new "$work/n.mtp" --spe
 refused "new --freq -9.4" "--freq -9.4: the frequency" "$korvel" new "$work/n.mtp" --spectra "$work/iso1.dat" --types iso --freq -9.4
 refused "new --bc nan" "--bc nan" "$korvel" new "$work/n.mtp" --spectra "$work/iso1.dat" --types iso --bc nan
 refused "new --angle 1e300" "--angle 1e+300: the sample angle" "$korvel" new "$work/n.mtp" --spectra "$work/iso1.dat" --types iso --angle 1e300
-refused "new --copies 0" "not in range 1 to 200" "$korvel" new "$work/n.mtp" --spectra "$work/iso1.dat" --types iso --copies 0
+refused "new --copies 0" "the number of copies 0 is not a whole number of at least 1" "$korvel" new "$work/n.mtp" --spectra "$work/iso1.dat" --types iso --copies 0
 [ "$(wc -c < "$work/.err")" -lt 200 ] || fail "--copies 0 message: $(cat "$work/.err")"
 
 # --force replaces a project, but not a write-protected one.

@@ -232,8 +232,8 @@ std::string SpectrumAsWrittenProblem(const Tspcsf& s) {
   const std::string problem = SpectrumSettingsProblem(written);
   if (problem.empty()) return problem;
   return problem + " as written (center field, sweep and frequency are written with 3, 2 and 5 decimals: " +
-         FormatFixed(s.CenterField, 7, 3) + " G, " + FormatFixed(s.Sweep, 5, 2) + " G, " +
-         FormatFixed(s.Frequency, 7, 5) + " GHz)";
+         FormatFixed(s.CenterField, 0, 3) + " G, " + FormatFixed(s.Sweep, 0, 2) + " G, " +
+         FormatFixed(s.Frequency, 0, 5) + " GHz)";
 }
 
 void SelectAllForSave(Project& project) {
