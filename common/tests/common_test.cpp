@@ -6,6 +6,7 @@
 
 #include <sys/stat.h>
 #include <sys/sysmacros.h>
+#include <unistd.h>
 
 #include "common/fixed_format.h"
 #include "common/rounding.h"
@@ -106,7 +107,10 @@ namespace fs = std::filesystem;
 
 // A fresh folder of its own for one test, removed afterwards.
 struct ScratchFolder {
-  explicit ScratchFolder(const std::string& name) : path(fs::temp_directory_path() / name) {
+  // The process id keeps the cases of one table, run side by side by ctest,
+  // out of each other's folders.
+  explicit ScratchFolder(const std::string& name)
+      : path(fs::temp_directory_path() / (name + "_" + std::to_string(::getpid()))) {
     fs::remove_all(path);
     fs::create_directories(path);
   }

@@ -23,7 +23,6 @@ struct LinkServer::Connection {
   bool has_data = false;
   bool idle_fired = false;
   bool closed = false;
-  bool refused = false;  // closed for a missing or wrong token
 };
 
 namespace {
@@ -227,7 +226,6 @@ bool LinkServer::Authorise(Connection& c) {
   c.idle.stop();
   if (!c.closed) c.socket->abort();
   c.closed = true;
-  c.refused = true;
   return false;
 }
 

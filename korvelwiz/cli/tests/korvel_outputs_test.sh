@@ -51,6 +51,13 @@ for setting in "--sw 0.001" "--bc 0.0001" "--freq 1e-6"; do
   [ ! -e "$work/small.mtp" ] || fail "new $setting left a project"
 done
 
+# A project whose file holds a sweep of 0.001 G opens, but is not saved with
+# the sweep written as 0.00.
+sed '0,/^3384.000 100.00 9.50000 0.000/s//3384.000 0.001 9.50000 0.000/' "$work/example.mtp" > "$work/tiny.mtp"
+refused "save a sweep written as 0" "(iso1.dat): the sweep 0 is not positive as written" \
+  "$korvel" save "$work/tiny.mtp" "$work/tiny_saved.mtp"
+[ ! -e "$work/tiny_saved.mtp" ] || fail "a project with a sweep written as 0 was saved"
+
 # Settings korvel new cannot use are refused, not left out.
 refused "new --bc -5" "--bc -5: the centre field" "$korvel" new "$work/n.mtp" --spectra "$work/iso1.dat" --types iso --bc -5
 refused "new --sw -100" "--sw -100: the sweep" "$korvel" new "$work/n.mtp" --spectra "$work/iso1.dat" --types iso --sw -100

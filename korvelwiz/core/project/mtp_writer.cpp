@@ -128,7 +128,7 @@ void CheckWritable(const Tspcmf& e, int index) {
   if (const std::string problem = ExperimentProblem(e); !problem.empty()) refuse(problem);
   for (int j = 1; j <= e.SpectrumCount; ++j)
     if (const std::string problem = SpectrumAsWrittenProblem(e.Spectra[j]); !problem.empty())
-      refuse("spectrum " + std::to_string(j) + ": " + problem);
+      refuse("spectrum " + std::to_string(j) + " (" + e.Spectra[j].FileName + "): " + problem);
 }
 
 // The project that `text` reads back as must be one the reader takes: what

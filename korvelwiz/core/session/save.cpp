@@ -1,8 +1,10 @@
 #include "session/save.h"
 
+#include <algorithm>
 #include <memory>
 
 #include "fitting/error_analysis.h"
+#include "project/mtp_writer.h"
 #include "session/result_file_guard.h"
 
 namespace korvel {
@@ -19,6 +21,13 @@ bool SaveProject(Session& session, const std::string& path, const std::string& r
   // A target that will be refused is refused before the long error analysis.
   RefuseOutputOverProjectFile(project, path, "the project", true);
   common::CheckOutputTarget(path);
+  for (int i = 1; i <= count; ++i) {
+    const Tspcmf& e = project.Experiment(i);
+    for (int j = 1; j <= std::min(e.SpectrumCount, kMaxSpectra); ++j)
+      if (const std::string problem = SpectrumAsWrittenProblem(e.Spectra[j]); !problem.empty())
+        throw common::FileError(path + ": experiment " + std::to_string(i) + ": spectrum " + std::to_string(j) +
+                                " (" + e.Spectra[j].FileName + "): " + problem);
+  }
 
   // Everything up to the written file works on the session's project, so
   // keep what it was: a spectrum that cannot be loaded, or a file that
