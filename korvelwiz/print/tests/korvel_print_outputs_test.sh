@@ -81,7 +81,9 @@ refused "plot --experiment 0" "--experiment: Value 0 not in range 1 to 200" \
 # Permissions do not hold back root, so as root the check runs as nobody.
 as_user=""
 if [ "$(id -u)" = 0 ]; then
-  if command -v setpriv > /dev/null && setpriv --reuid=65534 --regid=65534 --clear-groups true 2>/dev/null; then
+  # (nobody must be able to reach the programs: not so in a build under /root)
+  if command -v setpriv > /dev/null &&
+      setpriv --reuid=65534 --regid=65534 --clear-groups "$korvel" --help > /dev/null 2>&1; then
     as_user="setpriv --reuid=65534 --regid=65534 --clear-groups"
   else
     as_user=none
@@ -101,7 +103,7 @@ if [ "$as_user" != none ]; then
   if grep -q -i "painter\|No such file" "$base/locked.err"; then fail "painter warnings: $(cat "$base/locked.err")"; fi
   [ -z "$(ls -A "$work/locked")" ] || fail "files left in the read-only folder"
 else
-  echo "note: running as root without setpriv: the read-only folder is not checked"
+  echo "note: running as root, and nobody cannot run korvel here: the read-only folder is not checked"
 fi
 
 # Copies share their spectra: every experiment still gets a picture of its
