@@ -1,6 +1,9 @@
-// Whatever the .mtp reader accepts, the writer writes, and the reader reads
-// that back to the same project: writing it again gives the same bytes.
+// Whatever the .mtp reader accepts, the writer writes (unless a spectrum's
+// setting would be written as one that breaks the rules, which it refuses),
+// and the reader reads that back to the same project: writing it again gives
+// the same bytes.
 #include <memory>
+#include <string_view>
 
 #include "common/text_file.h"
 #include "fuzz_input.h"
@@ -21,7 +24,10 @@ extern "C" int LLVMFuzzerTestOneInput(const std::uint8_t* data, std::size_t size
   try {
     written = ProjectFileText(*first);
   } catch (const common::FileError& e) {
-    fuzz::Require(false, e.what());
+    // The reader takes a sweep of 0.001 G, which the writer refuses: it
+    // would be written as 0. Any other refusal is a fault.
+    fuzz::Require(std::string_view(e.what()).find(" as written (") != std::string_view::npos, e.what());
+    return 0;
   }
   fuzz::Require(!written.empty(), "an accepted project wrote nothing");
   auto second = std::make_unique<Project>();

@@ -12,6 +12,7 @@
 #include "main_window.h"
 #include "print_setup_dialog.h"
 #include "printout.h"
+#include "session/result_file_guard.h"
 
 namespace korvel::app {
 
@@ -69,6 +70,12 @@ void MainWindow::OnSavePicture() {
   picture.shown = view_->Shown();
   picture.layers = view_->Layers();
   picture.title = draw::FitTitle(session_->project.CurrentExperiment, Current());
+  try {
+    RefuseOutputOverProjectFile(session_->project, path.toStdString(), "the picture");
+  } catch (const std::exception& e) {
+    ShowError(QString::fromLocal8Bit(e.what()));
+    return;
+  }
   const QString error = draw::SaveFitPicture(path, format, picture, view_->size().expandedTo(QSize(600, 400)));
   if (!error.isEmpty()) ShowError(error);
 }

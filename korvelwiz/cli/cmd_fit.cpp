@@ -75,6 +75,8 @@ void RunFit(const FitOptions& o) {
   // Named before the threads start, which write the experiments back.
   std::vector<std::string> names(static_cast<std::size_t>(project.ExperimentCount) + 1);
   for (int i : chosen) names[static_cast<std::size_t>(i)] = ExperimentName(project.Experiment(i), i);
+  // A --save target that would be refused is refused before the fits.
+  if (!o.save.empty()) CheckSaveTarget(project, o.save);
   CatchInterrupt();
   const std::vector<ExperimentFitOutcome> outcomes =
       FitExperiments(*session, chosen, 1, o.jobs, [&](int experiment, int steps, double best) {
@@ -223,7 +225,8 @@ void AddFitCommands(CLI::App& app) {
         "optimization (downhill simplex), run the error analysis and print the parameters with errors.");
     cmd->add_option("PROJECT", o->project, "the .mtp project file")->required()->check(CLI::ExistingFile);
     auto* one = cmd->add_option("--experiment", o->experiment,
-                                "fit only experiment N (N-th in the file; with --sort, N-th best)");
+                                "fit only experiment N (N-th in the file; with --sort, N-th best)")
+        ->check(CLI::Range(1, kMaxExperiments));
     cmd->add_flag("--all", o->all, "fit every experiment (the default)")->excludes(one);
     AddOrderFlags(cmd, o->sort, o->no_sort);
     cmd->add_option("--save", o->save,
@@ -240,7 +243,8 @@ void AddFitCommands(CLI::App& app) {
         "errors", "Open a project and run the error analysis alone: errors, correlations, inversion result.");
     cmd->add_option("PROJECT", o->project, "the .mtp project file")->required()->check(CLI::ExistingFile);
     cmd->add_option("--experiment", o->experiment,
-                    "analyse only experiment N (N-th in the file; with --sort, N-th best; default: all)");
+                    "analyse only experiment N (N-th in the file; with --sort, N-th best; default: all)")
+        ->check(CLI::Range(1, kMaxExperiments));
     AddOrderFlags(cmd, o->sort, o->no_sort);
     cmd->add_flag("--json", o->json, "print one JSON object instead of the text");
     cmd->callback([o] { RunErrors(*o); });

@@ -85,6 +85,8 @@ void RunHeoCommand(const HeoOptions& o) {
   } else {
     for (int i = 1; i <= project.ExperimentCount; ++i) chosen.push_back(i);
   }
+  // A --save target that would be refused is refused before the runs.
+  if (!o.save.empty()) CheckSaveTarget(project, o.save);
   const heo::HeoSettings settings = heo::SettingsFromProject(
       project.vreca.settings, o.generations, {Choice(o.polarity), Choice(o.tc_d), Choice(o.w_d)});
   std::vector<float> start;
@@ -175,7 +177,8 @@ void AddHeoCommand(CLI::App& app) {
       "back into the project.");
   cmd->add_option("PROJECT", o->project, "the .mtp project file")->required()->check(CLI::ExistingFile);
   auto* one = cmd->add_option("--experiment", o->experiment,
-                              "optimize only experiment N (N-th in the file; with --sort, N-th best)");
+                              "optimize only experiment N (N-th in the file; with --sort, N-th best)")
+                   ->check(CLI::Range(1, kMaxExperiments));
   cmd->add_flag("--all", o->all, "optimize every experiment (the default)")->excludes(one);
   cmd->add_option("--runs", o->runs,
                   "independent runs per experiment; each writes a run file, at most 200 in a _POP folder")

@@ -3,6 +3,7 @@
 // each spectrum position), write it, then open it as `korvel open` does.
 #include <fmt/format.h>
 
+#include <cmath>
 #include <filesystem>
 #include <iostream>
 #include <stdexcept>
@@ -11,9 +12,11 @@
 #include "common/file_name.h"
 #include "project/mtp_reader.h"
 #include "project/mtp_writer.h"
+#include "project/value_rules.h"
 #include "project_json.h"
 #include "session/new_project.h"
 #include "spectra/spectral_values.h"
+#include "session/result_file_guard.h"
 #include "session/session.h"
 
 namespace korvel::cli {
@@ -65,7 +68,26 @@ void ShowProgress(int done, int total, void*) {
   ProgressLine(fmt::format("opening: experiment {}/{}", done, total));
 }
 
+// The conditions given on the command line: a field, sweep or frequency is
+// positive, or 0 for "from the file"; an angle lies within +-pi. Anything
+// else is refused here rather than left out silently.
+void CheckGivenConditions(const NewOptions& o) {
+  auto check = [](const char* option, const char* what, const std::vector<double>& values) {
+    for (double v : values)
+      if (!std::isfinite(v) || v < 0 || v > kLargestNumber)
+        throw std::invalid_argument(fmt::format("{} {}: the {} must be a positive number (0: from the file)", option,
+                                                v, what));
+  };
+  check("--bc", "centre field [G]", o.bc);
+  check("--sw", "sweep width [G]", o.sw);
+  check("--freq", "frequency [GHz]", o.freq);
+  for (double v : o.angle)
+    if (!std::isfinite(v) || std::fabs(v) >= kAngleBound)
+      throw std::invalid_argument(fmt::format("--angle {}: the sample angle must lie within -pi..pi rad", v));
+}
+
 void RunNew(const NewOptions& o) {
+  CheckGivenConditions(o);
   NewProjectRequest request;
   std::optional<FieldUnit> unit;
   if (!o.field_unit.empty()) {
@@ -134,8 +156,11 @@ void RunNew(const NewOptions& o) {
   }
   if (!EmptyEdit(edit))
     for (const std::string& line : ApplyParameterEdit(project, edit)) notes.push_back(line);
+  // The spectra are read from the project's folder: the file written must
+  // not be one of them.
+  project.ProjectDir = folder;
   SelectAllForSave(project);
-  WriteProject(project, out);
+  SaveProjectFile(project, out);
   std::cerr << fmt::format("wrote {}: {} experiment(s) in {} group(s){}; defaults from {}\n", o.out,
                            project.ExperimentCount, request.files.front().size(),
                            project.WriteCopiesLine
@@ -167,7 +192,19 @@ void AddNewCommand(CLI::App& app) {
   cmd->add_option("--types", o->types, "component types, comma separated (iso mem lle lbe mes psd oms obs trp)")
       ->required();
   cmd->add_option("--copies", o->copies, "copies of every experiment for independent optimization runs")
-      ->check(CLI::PositiveNumber);
+      ->check(CLI::Validator(
+          [](const std::string& text) {
+            // The upper bound depends on the file sets and is checked with
+            // the request; here only what is never a count of copies.
+            try {
+              std::size_t used = 0;
+              const long long n = std::stoll(text, &used);
+              if (used == text.size() && n >= 1) return std::string();
+            } catch (const std::exception&) {
+            }
+            return "the number of copies " + text + " is not a whole number of at least 1";
+          },
+          "N>=1"));
   cmd->add_flag("--copies-created", o->copies_created,
                 "make the copies now as separate experiments (otherwise the file declares them)");
   cmd->add_option("--bc", o->bc, "centre field [G] of each position, comma separated (0: from the file)")->delimiter(',');

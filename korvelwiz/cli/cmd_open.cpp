@@ -10,6 +10,7 @@
 #include "project/mtp_checks.h"
 #include "project/mtp_writer.h"
 #include "project_json.h"
+#include "session/result_file_guard.h"
 #include "session/session.h"
 
 namespace korvel::cli {
@@ -44,7 +45,7 @@ void RunOpen(const OpenOptions& o) {
   if (!o.write.empty()) {
     SelectAllForSave(project);
     for (int i = 1; i <= project.ExperimentCount; ++i) project.Experiment(i).ErrorsValid = false;
-    WriteProject(project, o.write);
+    SaveProjectFile(project, o.write);
   }
   if (o.json)
     std::cout << ProjectJson(project).dump(1) << "\n";

@@ -18,7 +18,7 @@ void AddServeCommand(CLI::App& app) {
       "serve",
       "Serve the experiments of a project to remote optimizers over TCP "
       "(korvel serve PROJECT.mtp [--save OUT.mtp] [--listen ADDRESS] [--ports A,B,C] "
-      "[--reply-host HOST]; korvel serve --help for details)");
+      "[--reply-host HOST] [--token SECRET]; korvel serve --help for details)");
   // Everything after "serve", --help included, belongs to korvel-serve.
   cmd->prefix_command();
   cmd->set_help_flag();

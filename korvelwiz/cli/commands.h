@@ -10,6 +10,10 @@
 
 #include "project/parameter_edit.h"
 
+namespace korvel {
+struct Project;
+}
+
 namespace korvel::cli {
 
 void AddOpenCommand(CLI::App& app);
@@ -44,6 +48,11 @@ inline std::string WithColumnHint(std::string message) {
   if (message.find("choose the column of the spectrum") != std::string::npos) message += "; give it with --column";
   return message;
 }
+
+// Throws when saving the project to `path` will be refused (a spectral file
+// of the project or a file read with one, a folder, link, device, pipe or
+// write-protected file), so that a command refuses before its long work.
+void CheckSaveTarget(const Project& project, const std::string& path);
 
 // Exit status a callback asks for without an error message.
 struct ExitStatus {

@@ -1,6 +1,6 @@
 #include "figure_files.h"
 
-#include <QFile>
+#include <QBuffer>
 #include <QImage>
 #include <QPageLayout>
 #include <QPageSize>
@@ -11,6 +11,9 @@
 #include <cmath>
 #include <cstdlib>
 #include <regex>
+#include <string_view>
+
+#include "common/text_file.h"
 
 namespace korvel::draw {
 namespace {
@@ -20,16 +23,6 @@ constexpr double kSmallestMm = 20, kLargestMm = 1000;
 // round to whole units.
 constexpr int kSvgDpi = 288;
 constexpr double kMmPerInch = 25.4;
-
-QString Finish(const QString& part, const QString& path) {
-  if (!QFile::exists(part)) return QStringLiteral("cannot write ") + path;
-  QFile::remove(path);
-  if (!QFile::rename(part, path)) {
-    QFile::remove(part);
-    return QStringLiteral("cannot write ") + path;
-  }
-  return {};
-}
 
 int Pixels(double mm, int dpi) { return std::max(1, static_cast<int>(std::lround(mm / kMmPerInch * dpi))); }
 
@@ -57,47 +50,57 @@ bool ParseFigureSize(const std::string& text, FigureSize& size, std::string& err
 QString SavePaperFigure(const QString& path, const QString& format, const PaperFigure& figure, FigureSize size,
                         int dpi) {
   if (size.height_mm <= 0) size.height_mm = PaperHeightMm(size.width_mm, figure);
-  const QString part = path + QStringLiteral(".part");
-  QFile::remove(part);
-  if (format == QLatin1String("pdf")) {
-    QPdfWriter pdf(part);
-    pdf.setCreator(QStringLiteral("korvel plot"));
-    pdf.setTitle(figure.title);
-    pdf.setResolution(dpi);
-    pdf.setPageLayout(QPageLayout(QPageSize(QSizeF(size.width_mm, size.height_mm), QPageSize::Millimeter),
-                                  QPageLayout::Portrait, QMarginsF()));
-    QPainter p;
-    if (!p.begin(&pdf)) return QStringLiteral("cannot write ") + path;
-    DrawPaperFigure(p, QRectF(0, 0, pdf.width(), pdf.height()), figure);
-    p.end();
-  } else if (format == QLatin1String("svg")) {
-    const QSize px(Pixels(size.width_mm, kSvgDpi), Pixels(size.height_mm, kSvgDpi));
-    QSvgGenerator svg;
-    svg.setFileName(part);
-    svg.setResolution(kSvgDpi);
-    svg.setSize(px);
-    svg.setViewBox(QRect(QPoint(0, 0), px));
-    svg.setTitle(figure.title);
-    QPainter p;
-    if (!p.begin(&svg)) return QStringLiteral("cannot write ") + path;
-    DrawPaperFigure(p, QRectF(0, 0, px.width(), px.height()), figure);
-    p.end();
-  } else if (format == QLatin1String("png")) {
-    QImage image(Pixels(size.width_mm, dpi), Pixels(size.height_mm, dpi), QImage::Format_RGB32);
-    if (image.isNull()) return QStringLiteral("cannot make a picture that large: ") + path;
-    const int dots_per_metre = static_cast<int>(std::lround(dpi / 0.0254));
-    image.setDotsPerMeterX(dots_per_metre);
-    image.setDotsPerMeterY(dots_per_metre);
-    image.fill(Qt::white);
-    {
-      QPainter p(&image);
-      DrawPaperFigure(p, QRectF(image.rect()), figure);
-    }
-    if (!image.save(part, "PNG")) return QStringLiteral("cannot write ") + path;
-  } else {
+  if (format != QLatin1String("pdf") && format != QLatin1String("svg") && format != QLatin1String("png"))
     return QStringLiteral("unknown picture format \"%1\" (pdf, svg or png)").arg(format);
+  try {
+    // The temporary file is made before drawing: a folder that cannot be
+    // written is reported at once, in one message, and nothing is drawn.
+    common::OutputFile out(path.toStdString());
+    QByteArray bytes;
+    QBuffer buffer(&bytes);
+    buffer.open(QIODevice::WriteOnly);
+    if (format == QLatin1String("pdf")) {
+      QPdfWriter pdf(&buffer);
+      pdf.setCreator(QStringLiteral("korvel plot"));
+      pdf.setTitle(figure.title);
+      pdf.setResolution(dpi);
+      pdf.setPageLayout(QPageLayout(QPageSize(QSizeF(size.width_mm, size.height_mm), QPageSize::Millimeter),
+                                    QPageLayout::Portrait, QMarginsF()));
+      QPainter p;
+      if (!p.begin(&pdf)) return QStringLiteral("cannot write ") + path;
+      DrawPaperFigure(p, QRectF(0, 0, pdf.width(), pdf.height()), figure);
+      p.end();
+    } else if (format == QLatin1String("svg")) {
+      const QSize px(Pixels(size.width_mm, kSvgDpi), Pixels(size.height_mm, kSvgDpi));
+      QSvgGenerator svg;
+      svg.setOutputDevice(&buffer);
+      svg.setResolution(kSvgDpi);
+      svg.setSize(px);
+      svg.setViewBox(QRect(QPoint(0, 0), px));
+      svg.setTitle(figure.title);
+      QPainter p;
+      if (!p.begin(&svg)) return QStringLiteral("cannot write ") + path;
+      DrawPaperFigure(p, QRectF(0, 0, px.width(), px.height()), figure);
+      p.end();
+    } else {
+      QImage image(Pixels(size.width_mm, dpi), Pixels(size.height_mm, dpi), QImage::Format_RGB32);
+      if (image.isNull()) return QStringLiteral("cannot make a picture that large: ") + path;
+      const int dots_per_metre = static_cast<int>(std::lround(dpi / 0.0254));
+      image.setDotsPerMeterX(dots_per_metre);
+      image.setDotsPerMeterY(dots_per_metre);
+      image.fill(Qt::white);
+      {
+        QPainter p(&image);
+        DrawPaperFigure(p, QRectF(image.rect()), figure);
+      }
+      if (!image.save(&buffer, "PNG")) return QStringLiteral("cannot write ") + path;
+    }
+    buffer.close();
+    out.Commit(std::string_view(bytes.constData(), static_cast<std::size_t>(bytes.size())));
+  } catch (const common::FileError& e) {
+    return QString::fromLocal8Bit(e.what());
   }
-  return Finish(part, path);
+  return {};
 }
 
 }  // namespace korvel::draw

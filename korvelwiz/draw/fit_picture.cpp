@@ -1,11 +1,12 @@
 #include "fit_picture.h"
 
-#include <QFile>
+#include <QBuffer>
 #include <QFontMetrics>
 #include <QImage>
 #include <QPainter>
 #include <QSvgGenerator>
 
+#include "common/text_file.h"
 #include "notations.h"
 
 namespace korvel::draw {
@@ -49,18 +50,22 @@ void DrawFitPicture(QPainter& p, const QRect& rect, const FitPicture& picture) {
   p.restore();
 }
 
-QString SaveFitPicture(const QString& path, const QString& format, const FitPicture& picture, QSize size) {
-  const QString part = path + QStringLiteral(".part");
-  QFile::remove(part);
+QByteArray FitPictureBytes(const QString& format, const FitPicture& picture, QSize size, QString* error) {
   const QRect rect(QPoint(0, 0), size);
+  QByteArray bytes;
+  QBuffer buffer(&bytes);
+  buffer.open(QIODevice::WriteOnly);
   if (format == QLatin1String("svg")) {
     QSvgGenerator svg;
-    svg.setFileName(part);
+    svg.setOutputDevice(&buffer);
     svg.setSize(size);
     svg.setViewBox(rect);
     svg.setTitle(picture.title);
     QPainter p;
-    if (!p.begin(&svg)) return QStringLiteral("cannot write ") + path;
+    if (!p.begin(&svg)) {
+      if (error) *error = QStringLiteral("cannot draw the SVG picture");
+      return {};
+    }
     DrawFitPicture(p, rect, picture);
     p.end();
   } else if (format == QLatin1String("png")) {
@@ -69,15 +74,28 @@ QString SaveFitPicture(const QString& path, const QString& format, const FitPict
       QPainter p(&image);
       DrawFitPicture(p, rect, picture);
     }
-    if (!image.save(part, "PNG")) return QStringLiteral("cannot write ") + path;
+    if (!image.save(&buffer, "PNG")) {
+      if (error) *error = QStringLiteral("cannot encode the PNG picture");
+      return {};
+    }
   } else {
-    return QStringLiteral("unknown picture format \"%1\" (svg or png)").arg(format);
+    if (error) *error = QStringLiteral("unknown picture format \"%1\" (svg or png)").arg(format);
+    return {};
   }
-  if (!QFile::exists(part)) return QStringLiteral("cannot write ") + path;
-  QFile::remove(path);
-  if (!QFile::rename(part, path)) {
-    QFile::remove(part);
-    return QStringLiteral("cannot write ") + path;
+  return bytes;
+}
+
+QString SaveFitPicture(const QString& path, const QString& format, const FitPicture& picture, QSize size) {
+  try {
+    // The temporary file is made before drawing: a folder that cannot be
+    // written is reported at once, in one message.
+    common::OutputFile out(path.toStdString());
+    QString error;
+    const QByteArray bytes = FitPictureBytes(format, picture, size, &error);
+    if (!error.isEmpty()) return error;
+    out.Commit(std::string_view(bytes.constData(), static_cast<std::size_t>(bytes.size())));
+  } catch (const common::FileError& e) {
+    return QString::fromLocal8Bit(e.what());
   }
   return {};
 }

@@ -4,7 +4,10 @@
 #include <QTcpSocket>
 #include <QTimer>
 
+#include <algorithm>
 #include <utility>
+
+#include "link/link_token.h"
 
 namespace korvel::net {
 
@@ -16,6 +19,7 @@ struct LinkServer::Connection {
   LinkInput input;
   QTimer idle;
   bool greeted = false;
+  bool authorised = false;  // the token line has arrived (always, without a token)
   bool has_data = false;
   bool idle_fired = false;
   bool closed = false;
@@ -122,6 +126,7 @@ void LinkServer::Adopt(QTcpSocket* socket, bool optimized) {
   c.socket = socket;
   socket->setReadBufferSize(kReadBuffer);
   c.optimized = optimized;
+  c.authorised = options_.token.empty();
   c.idle.setSingleShot(true);
   c.idle.setInterval(options_.idle_ms);
   connections_.emplace(socket, std::move(owned));
@@ -151,7 +156,6 @@ void LinkServer::Adopt(QTcpSocket* socket, bool optimized) {
       Process();
     }
   });
-  if (!optimized) SetReplyTarget(PeerHost(*socket));
   if (socket->bytesAvailable() > 0) c.has_data = true;
   if (socket->state() != QAbstractSocket::ConnectedState) c.closed = true;
   Process();
@@ -174,7 +178,10 @@ void LinkServer::Process() {
         c.idle_fired = false;
         c.idle.stop();
       }
-      const bool had_work = !c.greeted || (c.has_data && !held) || c.idle_fired || c.closed;
+      // A connection still owing the token has work only when bytes, a
+      // pause or its end arrive.
+      const bool had_work =
+          (!c.greeted && c.authorised) || (c.has_data && !held) || c.idle_fired || c.closed;
       if (had_work) {
         ProcessOne(c);
         again = true;
@@ -190,10 +197,46 @@ void LinkServer::Process() {
   busy_ = false;
 }
 
+bool LinkServer::Authorise(Connection& c) {
+  if (c.authorised) return true;
+  // Only as much as the token line needs is read before it is checked.
+  if (c.has_data || c.closed) {
+    const qint64 want = static_cast<qint64>(TokenLine(options_.token).size() - c.input.buffer.size());
+    const QByteArray bytes = c.socket->read(std::max<qint64>(want, 0));
+    c.input.buffer.append(bytes.constData(), static_cast<std::size_t>(bytes.size()));
+    c.has_data = c.socket->bytesAvailable() > 0;
+  }
+  const bool idle = c.idle_fired || c.closed;
+  c.idle_fired = false;
+  switch (TakeToken(c.input, options_.token, idle)) {
+    case TokenStatus::kAccepted:
+      c.authorised = true;
+      c.idle.stop();
+      return true;
+    case TokenStatus::kIncomplete:
+      // Part of the line came: the rest must follow without a pause.
+      if (!c.input.buffer.empty()) c.idle.start();
+      return false;
+    case TokenStatus::kRefused:
+      break;
+  }
+  emit LogLine(QStringLiteral("connection from %1 refused: it did not begin with the link's token")
+                   .arg(PeerHost(*c.socket)));
+  c.input.buffer.clear();
+  c.idle.stop();
+  if (!c.closed) c.socket->abort();
+  c.closed = true;
+  return false;
+}
+
 void LinkServer::ProcessOne(Connection& c) {
   LinkService& link = *service_;
+  if (!Authorise(c)) return;
   if (!c.greeted) {
     c.greeted = true;
+    // Replies go to the requester that connected last (once it is known to
+    // hold the token, when there is one).
+    if (!c.optimized) SetReplyTarget(PeerHost(*c.socket));
     if (c.optimized)
       link.SenderConnected();
     else

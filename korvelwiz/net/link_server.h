@@ -10,6 +10,11 @@
 //   parameters listener  (53935)  optimized parameters
 //   reply connection     (53939 on the requester's host, or on --reply-host)
 //
+// With a token (LinkOptions::token), a connection is neither greeted nor
+// read, and its host gets no replies, until it has sent the token line; one
+// that sends anything else, or pauses before the whole line arrived, is
+// closed with a log line.
+//
 // The reply connection is opened to the host of the requester that
 // connected last (it is reopened only when that host differs or the
 // connection is down), or to a fixed host. Replies made while it is not
@@ -49,6 +54,9 @@ struct LinkOptions {
   quint16 parameters_port = 53935;  // 0: any free port
   quint16 reply_port = 53939;
   QString reply_host;               // empty: the latest requester's host
+  // Shared secret: when set, every connection must begin with
+  // "Token=SECRET;" (link/link_token.h) or it is closed unread.
+  std::string token;
   int max_pending_replies = 4096;
   qint64 max_reply_backlog = qint64{1} << 20;  // bytes
   int stall_ms = 2000;
@@ -95,6 +103,7 @@ class LinkServer : public QObject {
   void Adopt(QTcpSocket* socket, bool optimized);
   void Process();
   void ProcessOne(Connection& c);
+  bool Authorise(Connection& c);
 
   void SendReply(std::string_view message);
   void SetReplyTarget(const QString& host);

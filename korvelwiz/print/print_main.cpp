@@ -2,11 +2,14 @@
 // display (`korvel print`, `korvel plot`). Qt draws them, so they live in a
 // program of their own beside korvel.
 #include <CLI/CLI.hpp>
+#include <QBuffer>
+#include <QByteArray>
 #include <QGuiApplication>
 #include <QPageLayout>
 #include <QPageSize>
 #include <QPdfWriter>
 
+#include <algorithm>
 #include <clocale>
 #include <cstdio>
 #include <cstdlib>
@@ -14,6 +17,7 @@
 #include <filesystem>
 #include <stdexcept>
 #include <string>
+#include <string_view>
 #include <vector>
 
 #include "figure_files.h"
@@ -65,14 +69,19 @@ void AddOrderFlags(CLI::App* cmd, Options& o) {
   cmd->add_flag("--no-sort", o.no_sort, "keep the experiments in file order (the default)")->excludes(sort);
 }
 
-// The PDF is written beside the target and renamed over it once complete.
+// The PDF is made in memory and written through common::OutputFile: the
+// target is checked and the temporary file created before a page is drawn,
+// so a folder that cannot be written gets one message at once.
 void Print(const Options& o) {
   auto session = Open(o);
-  const std::filesystem::path out(o.pdf);
-  const std::filesystem::path part = out.string() + ".part";
+  RefuseOutputOverProjectFile(session->project, o.pdf, "the printout");
+  common::OutputFile out(o.pdf);
+  QByteArray bytes;
   int pages = 0;
-  try {
-    QPdfWriter pdf(QString::fromStdString(part.string()));
+  {
+    QBuffer buffer(&bytes);
+    buffer.open(QIODevice::WriteOnly);
+    QPdfWriter pdf(&buffer);
     pdf.setTitle(QStringLiteral("Spectra simulation"));
     pdf.setCreator(QStringLiteral("korvel print"));
     pdf.setResolution(600);
@@ -81,28 +90,36 @@ void Print(const Options& o) {
     choice.settings = o.settings;
     choice.components = o.components;
     choice.all = o.experiment == 0;
+    // A spectral file that cannot be read half way throws: `out` then
+    // removes its temporary file and no half report is left.
     pages = print::PrintReport(pdf, *session, choice, o.experiment == 0 ? 1 : o.experiment, print::PrintTimeNow());
-  } catch (...) {
-    // A spectral file that cannot be read half way: no half report is left.
-    std::filesystem::remove(part);
-    throw;
   }
   if (pages == 0) {
-    std::filesystem::remove(part);
     const int J = o.experiment == 0 ? 1 : o.experiment;
     throw std::runtime_error("nothing to print: " + ExperimentName(session->project.Experiment(J), J) + " of " +
                              o.project + " has no domain");
   }
-  std::filesystem::rename(part, out);
+  out.Commit(std::string_view(bytes.constData(), static_cast<std::size_t>(bytes.size())));
   std::printf("%s: %d pages\n", o.pdf.c_str(), pages);
 }
 
 // The picture of an experiment is named like its result file, with the
-// picture format's extension in place of ".dat".
-std::string PictureName(const Tspcmf& exp, const std::string& format) {
-  std::string name = ResultFileName(exp);
-  if (name.size() >= 4) name.resize(name.size() - 4);
-  return name + "." + format;
+// picture format's extension in place of ".dat". Experiments that share
+// their spectra (copies, or the same files in two experiments) would share
+// that name; each of them gets its number after it ("iso1_iso1_3.svg").
+std::vector<std::string> PictureNames(const Project& project, int first, int last, const std::string& format) {
+  std::vector<std::string> stems;
+  for (int J = first; J <= last; ++J) {
+    std::string name = ResultFileName(project.Experiment(J));
+    if (name.size() >= 4) name.resize(name.size() - 4);
+    stems.push_back(name);
+  }
+  std::vector<std::string> names;
+  for (std::size_t k = 0; k < stems.size(); ++k) {
+    const bool shared = std::count(stems.begin(), stems.end(), stems[k]) > 1;
+    names.push_back(stems[k] + (shared ? "_" + std::to_string(first + static_cast<int>(k)) : "") + "." + format);
+  }
+  return names;
 }
 
 void Plot(const Options& o) {
@@ -117,11 +134,13 @@ void Plot(const Options& o) {
   const int first = o.experiment == 0 ? 1 : o.experiment;
   const int last = o.experiment == 0 ? session->project.ExperimentCount : o.experiment;
   auto ws = MakeErrorWorkspace();
+  const std::vector<std::string> names = PictureNames(session->project, first, last, o.format);
   for (int J = first; J <= last; ++J) {
+    const std::string path =
+        (std::filesystem::path(o.out_dir) / names[static_cast<std::size_t>(J - first)]).string();
+    RefuseOutputOverProjectFile(session->project, path, "the picture of experiment " + std::to_string(J));
     ShowExperiment(*session, J);
     const Tspcmf& exp = session->project.Experiment(J);
-    const std::string path = (std::filesystem::path(o.out_dir) / PictureName(exp, o.format)).string();
-    RefuseProjectFileAt(session->project, path, J);
     QString error;
     if (o.style == "screen") {
       draw::FitPicture picture;
@@ -144,7 +163,7 @@ void Plot(const Options& o) {
       error = draw::SavePaperFigure(QString::fromStdString(path), QString::fromStdString(o.format), figure, size,
                                     o.dpi);
     }
-    if (!error.isEmpty()) throw std::runtime_error(error.toStdString());
+    if (!error.isEmpty()) throw std::runtime_error(path + ": " + error.toStdString());
     std::printf("%s\n", path.c_str());
     if (o.data) {
       // The numbers of the picture beside it, from the same simulation.
@@ -177,12 +196,13 @@ int main(int argc, char** argv) {
   auto* print = app.add_subcommand("print", "Print the report of a project into a PDF file");
   print->add_option("PROJECT.mtp", o.project, "the project")->required()->check(CLI::ExistingFile);
   print->add_option("--pdf", o.pdf, "the PDF file to write")->required();
-  print->add_option("--experiment", o.experiment, "print only experiment N (N-th in the file; with --sort, N-th best)");
+  print->add_option("--experiment", o.experiment, "print only experiment N (N-th in the file; with --sort, N-th best)")
+      ->check(CLI::Range(1, kMaxExperiments));
   print->add_flag("--settings", o.settings, "print the settings page first");
   print->add_flag("--components", o.components, "print a page of the domains after each experiment");
   AddOrderFlags(print, o);
   print->callback([&] { Print(o); });
-  auto* plot = app.add_subcommand("plot", "Draw a picture of each experiment's fit, named like its result file");
+  auto* plot = app.add_subcommand("plot", "Draw a picture of each experiment's fit, named like its result file (experiments that share their spectra get their number after the name)");
   plot->add_option("PROJECT.mtp", o.project, "the project")->required()->check(CLI::ExistingFile);
   plot->add_option("--out", o.out_dir, "the folder of the pictures")->required();
   plot->add_option("--format", o.format, "svg (default), pdf or png")->check(CLI::IsMember({"svg", "pdf", "png"}));
@@ -195,7 +215,8 @@ int main(int argc, char** argv) {
   plot->add_option("--size", o.size, "85mm (default, one journal column), 170mm (two) or WIDTHxHEIGHT in mm");
   plot->add_option("--dpi", o.dpi, "dots per inch of png pictures (default 600)")->check(CLI::Range(30, 2400));
   plot->add_flag("--data", o.data, "write the numbers of each spectrum beside its picture (as korvel export)");
-  plot->add_option("--experiment", o.experiment, "draw only experiment N (N-th in the file; with --sort, N-th best)");
+  plot->add_option("--experiment", o.experiment, "draw only experiment N (N-th in the file; with --sort, N-th best)")
+      ->check(CLI::Range(1, kMaxExperiments));
   AddOrderFlags(plot, o);
   plot->callback([&] { Plot(o); });
   try {

@@ -14,9 +14,11 @@
 #include <unistd.h>
 #include <vector>
 
+#include "common/text_file.h"
 #include "net/link_server.h"
 #include "project/mtp_writer.h"
 #include "session/presentation.h"
+#include "session/result_file_guard.h"
 #include "session/session.h"
 
 namespace korvel::net {
@@ -74,13 +76,24 @@ int ServeMain(int argc, char** argv) {
       "optimized parameters on the second; every reply goes to the third port on the host of the\n"
       "requester that connected last, or on --reply-host. Stop it with Ctrl-C (SIGINT) or SIGTERM.",
       "korvel serve"};
-  std::string project_path, save_path, listen_text, ports_text, reply_host;
+  std::string project_path, save_path, listen_text, ports_text, reply_host, token, token_file;
   cli.add_option("PROJECT", project_path, "the .mtp project to serve")->required()->check(CLI::ExistingFile);
   cli.add_option("--save", save_path,
                  "write the project to OUT.mtp each time optimized parameters are taken over");
-  cli.add_option("--listen", listen_text, "listen on this address only (default: all interfaces)");
+  cli.add_option("--listen", listen_text,
+                 "listen on this address (default 127.0.0.1, this machine only; 0.0.0.0 or :: for every "
+                 "interface, which lets anyone who reaches the ports read the experiments and change the "
+                 "project: use it with --token on a trusted network)");
   cli.add_option("--ports", ports_text, "A,B,C: request, optimized-parameters and reply ports (default 53934,53935,53939)");
   cli.add_option("--reply-host", reply_host, "send replies to this host instead of the requester's");
+  auto* token_option = cli.add_option(
+      "--token", token,
+      "shared secret: every connection must begin with \"Token=SECRET;\" or it is closed unread "
+      "(the optimizers must send it; it travels unencrypted)");
+  cli.add_option("--token-file", token_file,
+                 "read the shared secret from the first line of this file (keeps it out of the process list)")
+      ->check(CLI::ExistingFile)
+      ->excludes(token_option);
   try {
     cli.parse(argc, argv);
   } catch (const CLI::ParseError& e) {
@@ -89,6 +102,9 @@ int ServeMain(int argc, char** argv) {
   }
 
   LinkOptions options;
+  // Only this machine unless another address is asked for: the link takes
+  // whatever parameters reach it.
+  options.listen = QHostAddress(QHostAddress::LocalHost);
   if (!listen_text.empty() && !options.listen.setAddress(QString::fromStdString(listen_text))) {
     std::fprintf(stderr, "korvel serve: --listen: \"%s\" is not an IP address\n", listen_text.c_str());
     return 2;
@@ -101,6 +117,25 @@ int ServeMain(int argc, char** argv) {
     }
   }
   options.reply_host = QString::fromStdString(reply_host);
+  if (!token_file.empty()) {
+    try {
+      const std::vector<std::string> lines = common::ReadTextLines(token_file);
+      token = lines.empty() ? std::string() : lines.front();
+    } catch (const std::exception& e) {
+      std::fprintf(stderr, "korvel serve: --token-file: %s\n", e.what());
+      return 2;
+    }
+    if (token.empty()) {
+      std::fprintf(stderr, "korvel serve: --token-file %s: the first line is empty\n", token_file.c_str());
+      return 2;
+    }
+  }
+  // The token ends at the first ";" of the link's fields, so it cannot hold one.
+  if (token.find_first_of(";\r\n") != std::string::npos || (token_option->count() > 0 && token.empty())) {
+    std::fprintf(stderr, "korvel serve: the token must not be empty nor hold \";\" or a line end\n");
+    return 2;
+  }
+  options.token = token;
 
   QCoreApplication app(argc, argv);
   // Qt takes the user's locale; files and messages always use ".".
@@ -126,7 +161,7 @@ int ServeMain(int argc, char** argv) {
     QObject::connect(&server, &LinkServer::ParametersTaken, [&](int i) {
       try {
         SelectAllForSave(session->project);
-        WriteProject(session->project, save_path);
+        SaveProjectFile(session->project, save_path);
         LogLine(QStringLiteral("%1 saved to %2")
                     .arg(QString::fromStdString(ExperimentName(session->project.Experiment(i), i)),
                          QString::fromStdString(save_path)));
@@ -147,6 +182,12 @@ int ServeMain(int argc, char** argv) {
               .arg(server.ParametersPort())
               .arg(options.reply_host.isEmpty() ? QStringLiteral("the requester's host") : options.reply_host)
               .arg(options.reply_port));
+  if (!options.listen.isLoopback())
+    LogLine(options.token.empty()
+                ? QStringLiteral("warning: listening beyond this machine without --token: anyone who reaches these "
+                                 "ports can read the experiments and change the project")
+                : QStringLiteral("connections must begin with the token (it travels unencrypted: use a trusted "
+                                 "network or a tunnel)"));
 
   if (::pipe(signal_pipe) != 0) {
     std::perror("korvel serve: pipe");

@@ -5,6 +5,7 @@
 
 #include "link/link_messages.h"
 #include "link/link_service.h"
+#include "link/link_token.h"
 #include "link_fixture.h"
 
 using namespace korvel;
@@ -250,4 +251,115 @@ TEST_F(LinkServiceTest, AFailedShowIsLoggedAndSendsNoSpectra) {
   EXPECT_NE(logs_[0].find("one.dat: cannot open"), std::string::npos);
   EXPECT_EQ(link_->Panel(4), "No messages");
   EXPECT_EQ(link_->SpectraSent(), 0);
+}
+
+// A delivery may bring new values, but not another experiment: each of these
+// is refused with a log line, leaves the project exactly as it was and gets
+// no acknowledgement.
+struct ChangedDelivery {
+  const char* name;
+  void (*change)(Tvrecica& work);
+  const char* logged;
+};
+
+const ChangedDelivery kChangedDeliveries[] = {
+    {"ASpectralFileTheProjectDoesNotHave", [](Tvrecica& w) { w.exp.Spectra[2].FileName = "other.dat"; },
+     "spectrum 2 is \"two_b.spc\" in the project, not \"other.dat\""},
+    {"OneSpectrumFewer",
+     [](Tvrecica& w) { w.exp.SpectrumCount = 1; }, "1 spectra delivered for an experiment of 2"},
+    {"AThirdSpectrum",
+     [](Tvrecica& w) {
+       w.exp.SpectrumCount = 3;
+       w.exp.Spectra[3] = MakeSpectrum("two_b.spc", 3390);
+     },
+     "3 spectra delivered for an experiment of 2"},
+    {"AThirdDomain",
+     [](Tvrecica& w) {
+       w.exp.DomainCount = 3;
+       w.exp.Domains[3] = MakeDomain(kIso, 1, 0.1);
+     },
+     "3 domains delivered for an experiment of 2"},
+    {"ADomainOfAnotherType", [](Tvrecica& w) { w.exp.Domains[2] = MakeDomain(kMem, 0.5, 0.25); },
+     "domain 2 is of type trp in the project, not mem"},
+    {"ReversedLimits",
+     [](Tvrecica& w) {
+       w.settings.LimitMin[kIso][1] = 5;
+       w.settings.LimitMax[kIso][1] = 1;
+     },
+     "the limits of tc of iso are reversed"},
+    {"ASweepSavedAsZero", [](Tvrecica& w) { w.exp.Spectra[1].Sweep = 0.001; }, "as written"},
+};
+
+class LinkDelivery : public LinkServiceTest, public ::testing::WithParamInterface<ChangedDelivery> {};
+
+TEST_P(LinkDelivery, ThatChangesTheExperimentIsRefusedAndChangesNothing) {
+  const auto before = std::make_unique<Project>(session_->project);
+  Tvrecica w = WorkingCopy(session_->project, 2);
+  GetParam().change(w);
+  link_->SenderConnected();
+  sent_.clear();
+  optimized_.buffer = OptimizedMessage(w, 2, 7);
+  link_->FeedOptimized(optimized_, true);
+  EXPECT_TRUE(sent_.empty()) << "acknowledged";
+  EXPECT_TRUE(taken_.empty()) << "handed on for saving";
+  const Project& p = session_->project;
+  EXPECT_EQ(p.Experiment(2).SpectrumCount, before->Experiment(2).SpectrumCount);
+  EXPECT_EQ(p.Experiment(2).Spectra[2].FileName, before->Experiment(2).Spectra[2].FileName);
+  EXPECT_EQ(p.Experiment(2).DomainCount, before->Experiment(2).DomainCount);
+  EXPECT_EQ(p.Experiment(2).Domains[2].type, before->Experiment(2).Domains[2].type);
+  EXPECT_EQ(p.Experiment(2).GroupNumber, before->Experiment(2).GroupNumber);
+  EXPECT_EQ(p.vreca.settings.LimitMin[kIso][1], before->vreca.settings.LimitMin[kIso][1]);
+  EXPECT_EQ(p.CurrentExperiment, before->CurrentExperiment);
+  ASSERT_FALSE(logs_.empty());
+  EXPECT_NE(logs_.back().find(GetParam().logged), std::string::npos) << logs_.back();
+  EXPECT_EQ(link_->Panel(4), "No messages");
+}
+
+INSTANTIATE_TEST_SUITE_P(LinkServiceTest, LinkDelivery, ::testing::ValuesIn(kChangedDeliveries),
+                         [](const auto& param_info) { return std::string(param_info.param.name); });
+
+TEST_F(LinkServiceTest, ADeliveryThatCannotBeShownIsNotKept) {
+  LinkHooks hooks;
+  hooks.send = [this](std::string_view m) { sent_.emplace_back(m); };
+  hooks.log = [this](std::string_view l) { logs_.emplace_back(l); };
+  hooks.show = [this](Session& s, int i) {
+    shown_.push_back(i);
+    if (i == 2) throw std::runtime_error("two_a.dat: cannot open");
+    FakeShow(s, i);
+  };
+  hooks.taken = [this](Session&, int i) { taken_.push_back(i); };
+  link_ = std::make_unique<LinkService>(*session_, hooks);
+  FakeShow(*session_, 3);
+  const double tc = session_->project.Experiment(2).Domains[1].Values[2];
+  optimized_.buffer = Optimized(2, 3.125, 4);
+  link_->FeedOptimized(optimized_, true);
+  EXPECT_TRUE(sent_.empty()) << "acknowledged";
+  EXPECT_TRUE(taken_.empty()) << "handed on for saving";
+  EXPECT_EQ(session_->project.Experiment(2).Domains[1].Values[2], tc);
+  EXPECT_EQ(session_->project.Experiment(2).GroupNumber, 2);
+  EXPECT_EQ(session_->project.CurrentExperiment, 3);
+  EXPECT_EQ(shown_.back(), 3) << "the current experiment is shown again";
+  ASSERT_FALSE(logs_.empty());
+  EXPECT_NE(logs_.back().find("optimized parameters of experiment 2 refused"), std::string::npos) << logs_.back();
+}
+
+// With a token, a connection's first characters must be the token line; the
+// comparison waits for the whole line, so a peer cannot learn it piecewise.
+TEST(LinkToken, OnlyTheWholeTokenLineOpensAConnection) {
+  const std::string token = "s3cret-42";
+  LinkInput in;
+  in.buffer = "Token=s3cret-42;Nbb=1";
+  EXPECT_EQ(TakeToken(in, token, false), TokenStatus::kAccepted);
+  EXPECT_EQ(in.buffer, "Nbb=1") << "the messages after it are unchanged";
+
+  in.buffer = "Token=s3c";
+  EXPECT_EQ(TakeToken(in, token, false), TokenStatus::kIncomplete);
+  EXPECT_EQ(TakeToken(in, token, true), TokenStatus::kRefused) << "a pause before the end";
+  in.buffer = "Token=x";  // wrong from its 7th character, but too short to tell
+  EXPECT_EQ(TakeToken(in, token, false), TokenStatus::kIncomplete);
+  for (const char* wrong : {"Token=s3cret-43;", "Token=s3cret-4;;", "Nbb=1Spc01Spc02Spc03", "token=s3cret-42;"}) {
+    in.buffer = wrong;
+    EXPECT_EQ(TakeToken(in, token, false), TokenStatus::kRefused) << wrong;
+  }
+  EXPECT_EQ(TokenLine(token), "Token=s3cret-42;");
 }

@@ -9,6 +9,7 @@
 #include "mtp_test_support.h"
 #include "project/mtp_reader.h"
 #include "project/mtp_writer.h"
+#include "project/value_rules.h"
 #include "project/weights.h"
 
 using namespace korvel;
@@ -397,4 +398,58 @@ TEST_F(MtpWriter, AFailedSaveKeepsTheOldFileAndTheFlags) {
   p->Experiment(2).Domains[1].GroupCode = 1;
   EXPECT_THROW(WriteProject(*p, Path("no_such_folder/x.mtp")), common::FileError);
   EXPECT_FALSE(p->Experiment(1).SaveWritten);
+}
+
+// Values are checked as they will be written: a small positive setting that
+// keeps the rules but is written with too few decimals to stay positive is
+// refused with the value as written, and nothing replaces the old file.
+struct WrittenAsZero {
+  const char* name;
+  void (*apply)(Tspcsf&);
+  const char* said;
+};
+
+class MtpWriterAsWritten : public MtpWriter, public ::testing::WithParamInterface<WrittenAsZero> {};
+
+TEST_P(MtpWriterAsWritten, ASettingWrittenAsZeroIsRefusedBeforeAByteIsWritten) {
+  auto p = RichProject();
+  const std::string path = WriteFile("kept.mtp", "old contents");
+  SelectAllForSave(*p);
+  GetParam().apply(p->Experiment(1).Spectra[1]);
+  ASSERT_EQ(ExperimentProblem(p->Experiment(1)), "") << "the value itself keeps the rules";
+  try {
+    WriteProject(*p, path);
+    ADD_FAILURE() << "written";
+  } catch (const common::FileError& e) {
+    const std::string message = e.what();
+    EXPECT_NE(message.find("experiment 1: spectrum 1 ("), std::string::npos) << message;
+    EXPECT_NE(message.find(GetParam().said), std::string::npos) << message;
+    EXPECT_NE(message.find("as written"), std::string::npos) << message;
+  }
+  EXPECT_EQ(common::ReadFileBytes(path), "old contents");
+  EXPECT_FALSE(p->Experiment(1).SaveWritten);
+}
+
+INSTANTIATE_TEST_SUITE_P(
+    MtpWriter, MtpWriterAsWritten,
+    ::testing::Values(WrittenAsZero{"Sweep0001", [](Tspcsf& s) { s.Sweep = 0.001; }, "the sweep 0 is not positive"},
+                      WrittenAsZero{"CenterField00001", [](Tspcsf& s) { s.CenterField = 0.0001; },
+                                    "the center field 0 is not positive"},
+                      WrittenAsZero{"Frequency1e6", [](Tspcsf& s) { s.Frequency = 1e-6; },
+                                    "the frequency 0 is not positive"}),
+    [](const auto& param_info) { return std::string(param_info.param.name); });
+
+TEST_F(MtpWriter, TheSmallestSettingsThatStayPositiveAreWrittenAndReadBack) {
+  auto p = RichProject();
+  Tspcsf& s = p->Experiment(1).Spectra[1];
+  s.Sweep = 0.01;
+  s.CenterField = 0.001;
+  s.Frequency = 0.00001;
+  SelectAllForSave(*p);
+  const std::string path = Path("small.mtp");
+  WriteProject(*p, path);
+  auto back = std::make_unique<Project>();
+  ReadProjectFile(*back, path);
+  EXPECT_DOUBLE_EQ(back->Experiment(1).Spectra[1].Sweep, 0.01);
+  EXPECT_DOUBLE_EQ(back->Experiment(1).Spectra[1].Frequency, 0.00001);
 }

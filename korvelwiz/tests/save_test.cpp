@@ -142,3 +142,75 @@ TEST_F(SaveTest, AnExperimentWithoutDomainsIsNotSaved) {
 
 }  // namespace
 }  // namespace korvel
+
+namespace korvel {
+namespace {
+
+// Names a save, print or picture may be given that fall on a file the
+// project reads; none of them may be replaced.
+struct ReadFileCase {
+  const char* name;
+  const char* target;     // in the project's folder
+  const char* spectrum2;  // experiment 2's spectrum (made beside the target)
+  const char* reader;     // the experiment the refusal names
+};
+
+const ReadFileCase kReadFiles[] = {
+    {"TheSpectrumItself", "iso.dat", "iso.dat", "experiment 1"},
+    {"TheParametersOfAWinEprSpectrum", "win.par", "win.spc", "experiment 2"},
+    {"TheParametersInAnotherCase", "WIN.PAR", "win.spc", "experiment 2"},
+    {"TheDescriptorOfABes3tPair", "pair.DSC", "pair.DTA", "experiment 2"},
+    {"TheDataOfABes3tPair", "pair.dta", "pair.DSC", "experiment 2"},
+};
+
+class SaveGuard : public SaveTest, public ::testing::WithParamInterface<ReadFileCase> {};
+
+TEST_P(SaveGuard, AProjectIsNeverSavedOverAFileItReads) {
+  const ReadFileCase& c = GetParam();
+  session->project.Experiment(2).Spectra[1].FileName = c.spectrum2;
+  const fs::path target = dir / c.target;
+  common::WriteFileAtomically(target.string(), "spectral bytes\r\n");
+  for (const std::string& file : {std::string(c.spectrum2)})
+    if (!fs::exists(dir / file)) common::WriteFileAtomically((dir / file).string(), "x");
+  const std::string before = common::ReadFileBytes(target.string());
+  try {
+    SaveProject(*session, target.string());
+    ADD_FAILURE() << "saved over " << target;
+  } catch (const ResultFileClash& e) {
+    const std::string message = e.what();
+    EXPECT_NE(message.find(target.string() + ": the project not written"), std::string::npos) << message;
+    EXPECT_NE(message.find(c.spectrum2), std::string::npos) << message;
+    EXPECT_NE(message.find(c.reader), std::string::npos) << message;
+  }
+  EXPECT_EQ(common::ReadFileBytes(target.string()), before);
+  EXPECT_FALSE(session->project.Experiment(1).SaveSelected) << "refused before the error analysis";
+  // The same refusal for any other output named so, and for a plain
+  // project write.
+  EXPECT_THROW(RefuseOutputOverProjectFile(session->project, target.string(), "the printout"), ResultFileClash);
+  EXPECT_THROW(SaveProjectFile(session->project, target.string()), ResultFileClash);
+  EXPECT_EQ(common::ReadFileBytes(target.string()), before);
+}
+
+INSTANTIATE_TEST_SUITE_P(SaveTest, SaveGuard, ::testing::ValuesIn(kReadFiles),
+                         [](const auto& param_info) { return std::string(param_info.param.name); });
+
+TEST_F(SaveTest, OnlyASaveMayReplaceTheProjectFileAndAWriteProtectedOneIsKept) {
+  const fs::path project_file = dir / "saved.mtp";
+  ASSERT_TRUE(SaveProject(*session, project_file.string()));
+  // Saving over itself is what Save does; a printout or a picture is not.
+  EXPECT_NO_THROW(RefuseOutputOverProjectFile(session->project, project_file.string(), "the project", true));
+  EXPECT_THROW(RefuseOutputOverProjectFile(session->project, project_file.string(), "the printout"),
+               ResultFileClash);
+  fs::permissions(project_file, fs::perms::owner_read | fs::perms::group_read);
+  const std::string before = common::ReadFileBytes(project_file.string());
+  try {
+    SaveProject(*session, project_file.string());
+    ADD_FAILURE() << "a write-protected project was replaced";
+  } catch (const common::FileError& e) {
+    EXPECT_NE(std::string(e.what()).find("write-protected"), std::string::npos) << e.what();
+  }
+  EXPECT_EQ(common::ReadFileBytes(project_file.string()), before);
+}
+
+}  // namespace
+}  // namespace korvel

@@ -7,6 +7,8 @@
 #include <string>
 #include <vector>
 
+#include <sys/stat.h>
+
 #include "spectra/spectral_values.h"
 #include "spectra/spectrum_writer.h"
 
@@ -226,3 +228,25 @@ TEST_F(SpectraFiles, WriterRefusesWhatCannotBeReadBack) {
 }
 
 }  // namespace
+
+// A spectral file name that is not a regular file has no size to check: a
+// link to /dev/zero would be read without end and a FIFO would block the
+// program. Both are refused at once, for every format.
+TEST_F(SpectraFiles, PipesAndDevicesAreRefusedAtOnceWhateverTheFormat) {
+  for (const char* name : {"fifo.dat", "fifo.asc", "fifo.spc", "fifo.DTA", "fifo.csv"}) {
+    SCOPED_TRACE(name);
+    ASSERT_EQ(::mkfifo(Path(name).c_str(), 0644), 0);
+    EXPECT_THROW(ReadSpectralValues(Path(name)), SpectrumError);
+  }
+  for (const char* name : {"zero.dat", "zero.spc", "zero.asc"}) {
+    SCOPED_TRACE(name);
+    fs::create_symlink("/dev/zero", Path(name));
+    try {
+      ReadSpectralValues(Path(name));
+      FAIL();
+    } catch (const SpectrumError& e) {
+      EXPECT_NE(std::string(e.what()).find(Path(name)), std::string::npos) << e.what();
+      EXPECT_NE(std::string(e.what()).find("not a regular file"), std::string::npos) << e.what();
+    }
+  }
+}

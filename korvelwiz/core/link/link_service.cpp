@@ -3,6 +3,7 @@
 #include <fmt/format.h>
 
 #include <exception>
+#include <memory>
 #include <utility>
 
 #include "link/link_messages.h"
@@ -104,12 +105,36 @@ void LinkService::Spectra(std::string_view echoed) {
 }
 
 void LinkService::TakeOptimized(const OptimizedParse& parse) {
-  CommitOptimizedParameters(session_.project, parse);
+  // The delivery is shown before it is kept: one that cannot be shown (its
+  // spectra no longer load) leaves the project as it was and is not
+  // acknowledged, so nothing is saved that would not open.
+  Project& project = session_.project;
+  if (const std::string problem = DeliveryProblem(project, parse); !problem.empty()) {
+    // A well-formed message that may not be taken: only it is dropped.
+    Log(fmt::format("optimized parameters refused: {}", problem));
+    SetPanel(4, std::string(kNoMessages));
+    return;
+  }
+  const ProjectSettings settings_before = project.vreca.settings;
+  const auto experiment_before = std::make_unique<Tspcmf>(project.Experiment(parse.index));
+  const int current_before = project.CurrentExperiment;
+  CommitOptimizedParameters(project, parse);
+  if (!Show(parse.index)) {
+    project.vreca.settings = settings_before;
+    project.Experiment(parse.index) = *experiment_before;
+    project.CurrentExperiment = current_before;
+    Log(fmt::format("optimized parameters of experiment {} refused: the experiment could not be shown with them",
+                    parse.index));
+    // The buffers hold what the failed show left; show the current
+    // experiment again so that they match the project.
+    if (current_before >= 1 && current_before <= project.ExperimentCount) Show(current_before);
+    SetPanel(4, std::string(kNoMessages));
+    return;
+  }
   // Deliveries without a matching parameters message (an optimizer that
   // outlived an earlier run of this program) do not make the count negative.
   if (optimizing_ > 0) --optimizing_;
   SetPanel(2, fmt::format("{} optimizing", optimizing_));
-  Show(parse.index);
   if (hooks_.taken) {
     try {
       hooks_.taken(session_, parse.index);

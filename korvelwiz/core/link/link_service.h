@@ -12,13 +12,17 @@
 // parameters message. Optimized parameters (port 53935 by default): a
 // connection gets "0000004"; a complete message replaces the project's
 // settings and the experiment it names, makes that experiment current,
-// shows it and gets "0000005". Every reply goes through `send`, which the
+// shows it and gets "0000005". When the experiment cannot be shown with the
+// delivered values, the project is put back as it was and nothing is
+// acknowledged. Every reply goes through `send`, which the
 // front end writes to its outgoing connection.
 //
 // Refused, with a log line and no other change: a request for an experiment
 // outside 1..ExperimentCount, more than 4 * SpectrumCount spectra messages
-// after one parameters message, unknown requests and malformed optimized
-// parameters. The project is only changed by a fully parsed message.
+// after one parameters message, unknown requests, malformed optimized
+// parameters and deliveries that DeliveryProblem refuses (another set of
+// spectra or domains, reversed limits). The project is only changed by a
+// fully parsed message that can be shown.
 #include <array>
 #include <cstddef>
 #include <functional>
@@ -79,7 +83,9 @@ class LinkService {
   void Workers(int n);
   void Spectra(std::string_view echoed);
   void Next();
-  // Commits a complete parse, shows the experiment and acknowledges.
+  // Commits a complete parse, shows the experiment and acknowledges; a parse
+  // that DeliveryProblem refuses, or whose experiment cannot be shown, is
+  // logged and leaves the project as it was, unacknowledged.
   void TakeOptimized(const OptimizedParse& parse);
 
   int ExperimentIndex() const { return index_; }

@@ -8,8 +8,10 @@
 #include <limits>
 #include <stdexcept>
 
+#include "project/mtp_writer.h"
 #include "project/value_rules.h"
 #include "project/weights.h"
+#include "common/excerpt.h"
 #include "common/file_name.h"
 
 namespace korvel {
@@ -247,6 +249,38 @@ void ParseFields(Fields& f, Tvrecica& w, std::size_t& length) {
   e.ErrorsValid = false;
 }
 
+// A delivery brings new values, switches and settings for an experiment;
+// what the experiment is made of stays: the spectra it reads (their count
+// and file names) and its domains (their count and types). A delivery that
+// changed them would make the project read other files, or none.
+std::string StructureProblem(const Tspcmf& now, const Tspcmf& delivered) {
+  if (delivered.SpectrumCount != now.SpectrumCount)
+    return fmt::format("{} spectra delivered for an experiment of {}", delivered.SpectrumCount, now.SpectrumCount);
+  for (int j = 1; j <= now.SpectrumCount; ++j)
+    if (delivered.Spectra[j].FileName != now.Spectra[j].FileName)
+      return fmt::format("spectrum {} is {} in the project, not {}", j, common::QuotedExcerpt(now.Spectra[j].FileName),
+                         common::QuotedExcerpt(delivered.Spectra[j].FileName));
+  if (delivered.DomainCount != now.DomainCount)
+    return fmt::format("{} domains delivered for an experiment of {}", delivered.DomainCount, now.DomainCount);
+  for (int k = 1; k <= now.DomainCount; ++k)
+    if (delivered.Domains[k].type != now.Domains[k].type)
+      return fmt::format("domain {} is of type {} in the project, not {}", k, TypeKeyword(now.Domains[k].type),
+                         TypeKeyword(delivered.Domains[k].type));
+  return {};
+}
+
+// Every lower limit lies at or below its upper limit.
+std::string LimitOrderProblem(const ProjectSettings& s) {
+  for (int t = 0; t < kDomainTypeCount; ++t) {
+    const auto type = static_cast<DomainType>(t);
+    for (int i = 0; i < ParamCount(type); ++i)
+      if (!(s.LimitMin[t][i] <= s.LimitMax[t][i]))
+        return fmt::format("the limits of {} of {} are reversed: minimum {} above maximum {}", Param(type, i).name,
+                           TypeKeyword(type), s.LimitMin[t][i], s.LimitMax[t][i]);
+  }
+  return {};
+}
+
 }  // namespace
 
 OptimizedParse ParseOptimizedParameters(std::string_view buffer, bool at_end, const Project& project) {
@@ -276,6 +310,9 @@ OptimizedParse ParseOptimizedParameters(std::string_view buffer, bool at_end, co
     // next save would write a file that no longer opens.
     std::string problem = SettingsProblem(result.work.settings);
     if (problem.empty()) problem = ExperimentProblem(result.work.exp);
+    for (int j = 1; problem.empty() && j <= result.work.exp.SpectrumCount; ++j)
+      if (std::string written = SpectrumAsWrittenProblem(result.work.exp.Spectra[j]); !written.empty())
+        problem = fmt::format("spectrum {}: {}", j, written);
     if (!problem.empty()) throw Malformed(problem);
     result.status = OptimizedStatus::kComplete;
   } catch (const NeedMore&) {
@@ -285,6 +322,13 @@ OptimizedParse ParseOptimizedParameters(std::string_view buffer, bool at_end, co
     result.problem = m.what();
   }
   return result;
+}
+
+std::string DeliveryProblem(const Project& project, const OptimizedParse& parse) {
+  assert(parse.status == OptimizedStatus::kComplete);
+  std::string problem = StructureProblem(project.Experiment(parse.index), parse.work.exp);
+  if (problem.empty()) problem = LimitOrderProblem(parse.work.settings);
+  return problem.empty() ? problem : fmt::format("experiment {}: {}", parse.index, problem);
 }
 
 void CommitOptimizedParameters(Project& project, const OptimizedParse& parse) {

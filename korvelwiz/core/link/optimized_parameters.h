@@ -53,12 +53,21 @@ struct OptimizedParse {
 // type is not valid either, or a crossover kind other than "UNI" or "MP"
 // (the fields that follow it depend on it), or a value that breaks the rules
 // of value_rules.h (a center field, sweep or frequency that is not
-// positive, a number beyond 1e15, an unusable file name). File names keep only the part
+// positive, a number beyond 1e15, an unusable file name), also as the
+// project file would hold it (SpectrumAsWrittenProblem: a sweep of 0.001 G
+// would be saved as 0). File names keep only the part
 // after the last "\", "/" or ":", as the project reader does. The parsed copy keeps
 // the last domain's weight switch off, has its absolute weights recomputed
 // from the conditional weights and ErrorsValid cleared: errors computed for
 // the old values do not describe the new ones.
 OptimizedParse ParseOptimizedParameters(std::string_view buffer, bool at_end, const Project& project);
+
+// What keeps a complete parse from being taken into `project` (empty when
+// nothing does): a delivery may bring new values, switches and settings,
+// but not change what the experiment is made of (its spectrum count or a
+// spectral file name, its domain count or a domain's type), and no limit
+// may have its minimum above its maximum.
+std::string DeliveryProblem(const Project& project, const OptimizedParse& parse);
 
 // Replaces the project's settings and experiment `parse.index` by the parsed
 // copy and makes that experiment the current one. `parse` must be complete.

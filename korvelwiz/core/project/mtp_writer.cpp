@@ -2,10 +2,14 @@
 
 #include <algorithm>
 #include <cmath>
+#include <charconv>
+#include <memory>
 #include <string_view>
 
 #include "common/fixed_format.h"
 #include "common/text_file.h"
+#include "project/format_error.h"
+#include "project/mtp_reader.h"
 #include "project/value_rules.h"
 #include "project/weights.h"
 
@@ -102,6 +106,15 @@ void WriteHeader(common::CrLfText& out, const Project& p) {
 // The reader takes the domain number, the group code and the fitness type as
 // single characters, so a block is refused before it could be written in a
 // form that reads back differently.
+// A number as the reader takes the fixed-point text written for it ("."
+// whatever the locale).
+double ReadBack(const std::string& text) {
+  const std::size_t start = text.find_first_not_of(' ');
+  double value = 0;
+  if (start != std::string::npos) std::from_chars(text.data() + start, text.data() + text.size(), value);
+  return value;
+}
+
 void CheckWritable(const Tspcmf& e, int index) {
   std::string where = "experiment " + std::to_string(index) + " (";
   for (int s = 1; s <= std::min(e.SpectrumCount, kMaxSpectra); ++s)
@@ -117,6 +130,20 @@ void CheckWritable(const Tspcmf& e, int index) {
     if (d.GroupCode > 9) refuse("domain " + std::to_string(k) + " group code must be a single digit");
   }
   if (const std::string problem = ExperimentProblem(e); !problem.empty()) refuse(problem);
+  for (int j = 1; j <= e.SpectrumCount; ++j)
+    if (const std::string problem = SpectrumAsWrittenProblem(e.Spectra[j]); !problem.empty())
+      refuse("spectrum " + std::to_string(j) + " (" + e.Spectra[j].FileName + "): " + problem);
+}
+
+// The project that `text` reads back as must be one the reader takes: what
+// the writer writes is always read again.
+void CheckReadsBack(const std::string& text) {
+  auto back = std::make_unique<Project>();
+  try {
+    ReadProjectText(*back, "the written project", text);
+  } catch (const FormatError& e) {
+    throw common::FileError("the text to be written would not read back (" + std::string(e.what()) + ")");
+  }
 }
 
 // Errors are written but not read back; ones that are not numbers mean the
@@ -198,6 +225,21 @@ bool Selected(const Tspcmf& e) { return e.SaveSelected && !e.SaveWritten; }
 
 }  // namespace
 
+std::string SpectrumAsWrittenProblem(const Tspcsf& s) {
+  // A value can keep the rules and still be written as one that breaks them:
+  // a sweep of 0.001 G written with two decimals reads back as 0.
+  Tspcsf written = s;
+  written.CenterField = ReadBack(FormatFixed(s.CenterField, 7, 3));
+  written.Sweep = ReadBack(FormatFixed(s.Sweep, 5, 2));
+  written.Frequency = ReadBack(FormatFixed(s.Frequency, 7, 5));
+  written.Angle = ReadBack(FormatFixed(s.Angle, 4, 3));
+  const std::string problem = SpectrumSettingsProblem(written);
+  if (problem.empty()) return problem;
+  return problem + " as written (center field, sweep and frequency are written with 3, 2 and 5 decimals: " +
+         FormatFixed(s.CenterField, 0, 3) + " G, " + FormatFixed(s.Sweep, 0, 2) + " G, " +
+         FormatFixed(s.Frequency, 0, 5) + " GHz)";
+}
+
 void SelectAllForSave(Project& project) {
   for (int i = 1; i <= project.ExperimentCount; ++i) {
     project.Experiment(i).SaveSelected = true;
@@ -217,6 +259,7 @@ std::string ProjectFileText(const Project& project) {
     if (++block == 1) WriteHeader(out, project);
     WriteBlock(out, e, block);
   }
+  if (block > 0) CheckReadsBack(out.str());
   return out.str();
 }
 

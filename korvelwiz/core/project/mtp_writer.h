@@ -8,6 +8,12 @@
 
 namespace korvel {
 
+// What is wrong with a spectrum's center field, sweep, frequency or angle as
+// the project file holds them (3, 2, 5 and 3 decimals), by the rules of
+// value_rules.h; empty when they are fine. A sweep of 0.001 G keeps the
+// rules but is written "0.00", which does not.
+std::string SpectrumAsWrittenProblem(const Tspcsf& spectrum);
+
 // Marks experiments 1..ExperimentCount for the next save (SaveSelected set,
 // SaveWritten cleared).
 void SelectAllForSave(Project& project);
@@ -20,8 +26,11 @@ void SelectAllForSave(Project& project);
 // only while WriteCopiesLine is set. Throws common::FileError when an
 // experiment cannot be written as a readable block (a count outside 1..5, an
 // invalid type, a group code or fitness type above 9) or a value breaks the
-// rules of value_rules.h, which the reader keeps too. Errors that are not
-// finite are written as a failed error calculation.
+// rules of value_rules.h, which the reader keeps too, either as it is or as
+// it would be written (a sweep of 0.001 G is written "0.00", which is not
+// positive), or when the text made would not be read back by ReadProjectText
+// for any other reason. Errors that are not finite are written as a failed
+// error calculation.
 std::string ProjectFileText(const Project& project);
 
 // Writes ProjectFileText to `path` in one step (temporary file, then rename,

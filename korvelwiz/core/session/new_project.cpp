@@ -20,8 +20,6 @@
 namespace korvel {
 namespace {
 
-constexpr double kAngleBound = 3.1415927849;
-
 bool ResonanceOutside(double frequency, double center, double sweep) {
   const double field = frequency * kFieldPerFrequency;
   return field < center - sweep / 2 || field > center + sweep / 2;

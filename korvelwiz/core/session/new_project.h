@@ -14,6 +14,10 @@
 
 namespace korvel {
 
+// A sample angle [rad] is taken only strictly within +-kAngleBound (pi in
+// single precision, as the grouping dialog holds it).
+inline constexpr double kAngleBound = 3.1415927849;
+
 // Resonance field per frequency of the free electron [G/GHz].
 inline constexpr double kFieldPerFrequency = 356.82423;
 

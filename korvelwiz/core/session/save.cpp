@@ -1,5 +1,6 @@
 #include "session/save.h"
 
+#include <algorithm>
 #include <memory>
 
 #include "fitting/error_analysis.h"
@@ -17,6 +18,16 @@ bool SaveProject(Session& session, const std::string& path, const std::string& r
                           ? project.CurrentExperiment
                           : 1;
   if (project.Experiment(current).DomainCount < 1) return false;
+  // A target that will be refused is refused before the long error analysis.
+  RefuseOutputOverProjectFile(project, path, "the project", true);
+  common::CheckOutputTarget(path);
+  for (int i = 1; i <= count; ++i) {
+    const Tspcmf& e = project.Experiment(i);
+    for (int j = 1; j <= std::min(e.SpectrumCount, kMaxSpectra); ++j)
+      if (const std::string problem = SpectrumAsWrittenProblem(e.Spectra[j]); !problem.empty())
+        throw common::FileError(path + ": experiment " + std::to_string(i) + ": spectrum " + std::to_string(j) +
+                                " (" + e.Spectra[j].FileName + "): " + problem);
+  }
 
   // Everything up to the written file works on the session's project, so
   // keep what it was: a spectrum that cannot be loaded, or a file that
@@ -35,7 +46,7 @@ bool SaveProject(Session& session, const std::string& path, const std::string& r
       project.Experiment(i) = work.exp;
       if (progress) progress(SavePhase::ErrorCalculation, i, count, user);
     }
-    WriteProject(project, path);
+    SaveProjectFile(project, path);
     if (progress) progress(SavePhase::SavingFiles, 1, count + 1, user);
   } catch (...) {
     project = std::move(*before);

@@ -24,7 +24,11 @@ using SaveProgressFn = void (*)(SavePhase phase, int done, int total, void* user
 //     (never beside the spectra, where a result would look like one);
 //  5. the experiment shown before is shown again.
 // Returns false, doing nothing, when the project has no experiment or the
-// current experiment has no domain. Throws the loader's SpectrumError or
+// current experiment has no domain. A `path` that is a spectral file of the
+// project (or a file read with one), or that may not be written
+// (common::CheckOutputTarget), or a spectrum setting that the project file
+// would hold as one the reader refuses (SpectrumAsWrittenProblem), is
+// refused before anything is done. Throws the loader's SpectrumError or
 // common::FileError on failure; a failure before the project file is in
 // place leaves the project (and MtpFileName) as it was and no new file, a
 // failure while writing the result files leaves the saved project. A result

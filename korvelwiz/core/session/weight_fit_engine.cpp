@@ -5,6 +5,7 @@
 #include "project/mtp_writer.h"
 #include "session/experiment_fit.h"
 #include "session/gauss_diagnostic.h"
+#include "session/result_file_guard.h"
 #include "session/session.h"
 
 namespace korvel {
@@ -52,7 +53,7 @@ BbwOutcome RunWeightFit(const BbwArguments& args, BbwProgressFn progress, void* 
     }
   }
   SelectAllForSave(project);
-  WriteProject(project, out.result_path);
+  SaveProjectFile(project, out.result_path);
   return out;
 }
 

@@ -23,8 +23,11 @@ std::string ReadBytes(const std::string& path) {
     throw SpectrumError(path + ": " + std::to_string(size) + " bytes; a spectral file holds at most " +
                         std::to_string(kMaxSpectralFileBytes) + " bytes (" + std::to_string(kMaxFileValues) +
                         " values)");
+  // The size is looked at again as the file is read: a device or a pipe
+  // (or a link to one) has no size to check above and is refused there,
+  // and a file that grows meanwhile stops at the limit.
   try {
-    return common::ReadFileBytes(path);
+    return common::ReadFileBytes(path, kMaxSpectralFileBytes);
   } catch (const common::FileError& e) {
     throw SpectrumError(e.what());
   }

@@ -36,6 +36,7 @@ class Loopback : public ::testing::Test {
     if (fixed_reply_host) o.reply_host = QStringLiteral("127.0.0.1");
     o.idle_ms = 100;
     o.retry_ms = 50;
+    o.token = token_;
     server_ = std::make_unique<LinkServer>(*session_, FakeShow, o);
     QObject::connect(server_.get(), &LinkServer::StatusChanged,
                      [this](int panel, const QString& t) { status_.push_back(QString::number(panel) + ":" + t); });
@@ -63,6 +64,7 @@ class Loopback : public ::testing::Test {
   std::unique_ptr<LinkServer> server_;
   QStringList status_, logs_;
   std::vector<int> taken_;
+  std::string token_;  // set before Start for a link with a shared secret
 };
 
 }  // namespace
@@ -238,4 +240,41 @@ TEST_F(Loopback, FiftyClientsEachCompleteASequenceAndADelivery) {
   }
   RecordProperty("milliseconds", static_cast<int>(elapsed));
   std::printf("50 clients, 50 deliveries on loopback: %lld ms\n", static_cast<long long>(elapsed));
+}
+
+// With a token, connections that do not begin with it are closed unread:
+// they are neither greeted nor answered, and replies do not go to their
+// host; the messages after the token are the usual ones.
+TEST_F(Loopback, WithATokenOnlyConnectionsThatSendItAreServed) {
+  token_ = "k3y-7";
+  Start();
+  const double before = session_->project.Experiment(2).Domains[1].Values[2];
+  Client stranger;
+  ASSERT_TRUE(stranger.Connect(server_->RequestPort()));
+  stranger.Write("Nbb=1");
+  Client forger;
+  ASSERT_TRUE(forger.Connect(server_->ParametersPort()));
+  forger.Write("Token=k3y-8;" + OptimizedMessage(session_->project, 2, 9.75, 2) + "\r\n");
+  ASSERT_TRUE(WaitFor([&] { return logs_.filter("did not begin with the link's token").size() >= 2; }))
+      << logs_.join("\n").toStdString();
+  Spin(100);
+  EXPECT_EQ(replies_->Received(), "") << "a connection without the token was answered";
+  EXPECT_EQ(replies_->Connections(), 0);
+  EXPECT_TRUE(taken_.empty());
+  EXPECT_EQ(session_->project.Experiment(2).Domains[1].Values[2], before);
+
+  std::size_t at = 0;
+  Client requester;
+  ASSERT_TRUE(requester.Connect(server_->RequestPort()));
+  requester.Write("Token=k3y-7;");
+  EXPECT_EQ(replies_->Next(at, 7), "0000002");
+  const std::string p1 = Parameters(1);
+  requester.Write("Nbb=1");
+  EXPECT_TRUE(replies_->Next(at, p1.size()) == p1) << "the parameters message of experiment 1";
+  Client sender;
+  ASSERT_TRUE(sender.Connect(server_->ParametersPort()));
+  sender.Write("Token=k3y-7;" + OptimizedMessage(session_->project, 2, 4.125, 6) + "\r\n");
+  EXPECT_EQ(replies_->Next(at, 14), "00000040000005");
+  EXPECT_EQ(taken_, std::vector<int>{2});
+  EXPECT_DOUBLE_EQ(session_->project.Experiment(2).Domains[1].Values[2], 4.125);
 }

@@ -102,3 +102,51 @@ TEST(KorvelServe, BadArgumentsAndAMissingProjectFail) {
     EXPECT_EQ(serve.exitCode(), c.code) << c.args.join(' ').toStdString();
   }
 }
+
+// Without --listen the link is reachable from this machine only; listening
+// beyond it without a token is logged as a warning.
+TEST(KorvelServe, ListensOnThisMachineOnlyUnlessToldAndWarnsWithoutAToken) {
+  QTemporaryDir dir;
+  ASSERT_TRUE(dir.isValid());
+  const QDir examples(QStringLiteral(KORVEL_EXAMPLES));
+  for (const QString& name : examples.entryList({"example.mtp", "*.dat", "*.asc", "*.spc"}, QDir::Files))
+    ASSERT_TRUE(QFile::copy(examples.filePath(name), dir.filePath(name))) << name.toStdString();
+  struct Case {
+    QStringList extra;
+    const char* expected;
+    bool warned;
+  };
+  const Case cases[] = {
+      {{}, "listening on 127.0.0.1:", false},
+      {{"--listen", "0.0.0.0"}, "listening on 0.0.0.0:", true},
+      {{"--listen", "0.0.0.0", "--token", "k3y"}, "connections must begin with the token", false},
+  };
+  for (const Case& c : cases) {
+    QProcess serve;
+    std::string log;
+    QObject::connect(&serve, &QProcess::readyReadStandardOutput,
+                     [&] { log += serve.readAllStandardOutput().toStdString(); });
+    serve.setProcessChannelMode(QProcess::ForwardedErrorChannel);
+    serve.start(QStringLiteral(KORVEL_SERVE_EXE),
+                QStringList{dir.filePath("example.mtp"), "--ports", "0,0,1"} + c.extra);
+    ASSERT_TRUE(WaitFor([&] {
+      return log.find(c.expected) != std::string::npos || serve.state() == QProcess::NotRunning;
+    }, 60000));
+    Spin(50);
+    log += serve.readAllStandardOutput().toStdString();
+    EXPECT_NE(log.find(c.expected), std::string::npos) << log;
+    EXPECT_EQ(log.find("warning: listening beyond this machine without --token") != std::string::npos, c.warned)
+        << log;
+    serve.terminate();
+    ASSERT_TRUE(WaitFor([&] { return serve.state() == QProcess::NotRunning; }, 30000));
+  }
+}
+
+TEST(KorvelServe, ATokenThatCannotBeSentIsRefused) {
+  for (const QStringList& token : {QStringList{"--token", ""}, QStringList{"--token", "a;b"}}) {
+    QProcess serve;
+    serve.start(QStringLiteral(KORVEL_SERVE_EXE), QStringList{QStringLiteral(KORVEL_EXAMPLES "/example.mtp")} + token);
+    ASSERT_TRUE(serve.waitForFinished(30000));
+    EXPECT_EQ(serve.exitCode(), 2) << token.join(' ').toStdString();
+  }
+}
