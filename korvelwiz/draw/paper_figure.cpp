@@ -83,7 +83,7 @@ QString PlusMinus(const std::string& ascii) {
 // error (nothing it depends on was fitted) with `decimals` decimals alone.
 QString WithError(double value, double error, int decimals) {
   if (!(error > 0)) return QString::fromStdString(common::FormatFixed(value, 1, decimals));
-  return PlusMinus(ValueWithErrorText(value, error, 0));
+  return PlusMinus(ValueWithErrorText(value, error, decimals));
 }
 
 QString DomainName(const Tspcmf& exp, int k) {

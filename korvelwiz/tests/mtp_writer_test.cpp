@@ -422,7 +422,8 @@ TEST_P(MtpWriterAsWritten, ASettingWrittenAsZeroIsRefusedBeforeAByteIsWritten) {
     ADD_FAILURE() << "written";
   } catch (const common::FileError& e) {
     const std::string message = e.what();
-    EXPECT_NE(message.find("experiment 1: spectrum 1 ("), std::string::npos) << message;
+    EXPECT_NE(message.find("experiment 1 ("), std::string::npos) << message;
+    EXPECT_NE(message.find("spectrum 1 ("), std::string::npos) << message;
     EXPECT_NE(message.find(GetParam().said), std::string::npos) << message;
     EXPECT_NE(message.find("as written"), std::string::npos) << message;
   }

@@ -68,14 +68,14 @@ grep -q "exp. 3: mix_a.dat, mix_b.asc" "$work/plots/mix_a_mix_b.svg" || fail "sv
 if "$korvel" plot "$work/three.mtp" --out "$work/plots" --format bmp 2>/dev/null; then fail "bmp accepted"; fi
 # The paper figure as PDF with its fonts embedded, its numbers beside it,
 # and the window's look on request.
-"$korvel" plot "$work/three.mtp" --out "$work/paper" --experiment 1 --format pdf --size 170mm --params --g-axis \
+"$korvel" plot "$work/three.mtp" --out "$work/paper" --experiment 3 --format pdf --size 170mm --params --g-axis \
   --unit G --data >/dev/null
 pdffonts "$work/paper/mix_a_mix_b.pdf" | awk 'NR > 2 && $(NF-4) != "yes" { bad = 1 } END { exit bad }' ||
   fail "fonts not embedded: $(pdffonts "$work/paper/mix_a_mix_b.pdf")"
 pdftotext "$work/paper/mix_a_mix_b.pdf" - | grep -q "Magnetic field (G)" || fail "field axis title in G"
 pdftotext "$work/paper/mix_a_mix_b.pdf" - | grep -q "g_iso" || fail "parameter box"
 [ -f "$work/paper/mix_a_mix_b_1.csv" ] && [ -f "$work/paper/mix_a_mix_b_2.csv" ] || fail "--data files"
-"$korvel" plot "$work/three.mtp" --out "$work/screen" --experiment 1 --style screen >/dev/null
+"$korvel" plot "$work/three.mtp" --out "$work/screen" --experiment 3 --style screen >/dev/null
 grep -q "experimental" "$work/screen/mix_a_mix_b.svg" || fail "screen style legend"
 if "$korvel" plot "$work/three.mtp" --out "$work/bad" --size 5x5 2>"$work/err"; then fail "size 5x5 accepted"; fi
 grep -q "between 20 and 1000 mm" "$work/err" || fail "size message: $(cat "$work/err")"
