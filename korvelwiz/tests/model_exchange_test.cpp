@@ -89,7 +89,7 @@ class ExchangeModels : public ModelTest {
     const LineWidths w = FastMotionWidths(tc, W, pa, pg, call, sc);
     ThreeLines lines{};
     const double f = kGFree / (pg * call.giso), a = pa * call.Aiso;
-    for (int k = 0; k < 3; ++k) lines.p[k] = static_cast<double>(FieldToPoint(f * (sc.B0 - (1 - k) * a), sc));
+    for (int k = 0; k < 3; ++k) lines.p[k] = FieldPosition(f * (sc.B0 - (1 - k) * a), sc);
     lines.gamma[0] = w.plus;
     lines.gamma[1] = w.zero;
     lines.gamma[2] = w.minus;
@@ -98,6 +98,18 @@ class ExchangeModels : public ModelTest {
 
   const common::OneBased<double, 1024>& Absorption() const { return buf->scratch.powder.absorption; }
 };
+
+// Lines sit at the fractional points of their fields, so a line falls on a
+// point exactly only by arrangement: a sweep of 1023 G (one gauss per point)
+// and the centre field half a gauss below the central line's field put that
+// line on point 513, where a line of no width and no exchange has a
+// singular system.
+void PutCentralLineOnAPoint(const ProjectSettings& settings, Tspcsf& spectrum) {
+  const double B0 = 356.82423 * spectrum.Frequency;
+  const double B = kGFree / (1.0 * MakeCallConstants(settings).giso) * (B0 - 0.0);
+  spectrum.Sweep = 1023.0;
+  spectrum.CenterField = B - 0.5;
+}
 
 // Half width at half height (points) of the single absorption line of
 // |A| around its deepest point, by linear interpolation.
@@ -183,6 +195,7 @@ TEST_F(ExchangeModels, ASingularSystemContributesNothingAndGivesOneDiagnosticPer
   // Zero widths and no exchange: at each line's own point the system has a
   // zero 2 x 2 block. Away from them the absorption is exactly zero too.
   const Domain d = LleDomain(0.0, 0.0, 0.0);
+  PutCentralLineOnAPoint(settings, exp.Spectra[1]);
   BeginEngineCall(buf->scratch);
   const Spectrum1024 s = Draw(d);
   EXPECT_EQ(MaxAbs(s), 0.0);
@@ -211,6 +224,7 @@ TEST_F(ExchangeModels, TheEngineFrameAllowsOneDiagnosticPerCall) {
   Tvrecica w = OneIsoExperiment();
   SimulateIntoExperiment(w, *buf);
   w.exp.Domains[1] = LleDomain(0.0, 0.0, 0.0);
+  PutCentralLineOnAPoint(w.settings, w.exp.Spectra[1]);
   ParamVec v{};
   for (int call = 1; call <= 2; ++call) {
     fs::remove(DiagnosticFile());

@@ -55,7 +55,7 @@ class MemModel : public ModelTest {
   }
 
   const common::OneBased<double, 1024>& Histogram(int line) const {
-    return buf->scratch.powder.histogram[line];
+    return buf->scratch.powder.hist.line[line].weight;
   }
 };
 
@@ -95,14 +95,35 @@ TEST_F(MemModel, WithoutOrderItCollapsesToThreeIsotropicLorentzianLines) {
   settings.AbundanceC13 = 0.0;
   const Spectrum1024 mem = Draw(MemDomain(0.0, 0.4, 1.1, 1.02, 1.0005));
   const Spectrum1024 iso = Draw(IsoDomain(1.0, 0.4, 1.1, 1.02, 1.0005));
-  const double top = MaxAbs(iso);
-  ASSERT_GT(top, 0);
-  for (int l = 1; l <= 1024; ++l) ASSERT_NEAR(mem[l], iso[l], 1e-9 * top) << "point " << l;
+  ASSERT_GT(MaxAbs(iso), 0);
+  // iso evaluates each line at its true offset; mem draws its one bin per
+  // line by the moment expansion about the bin's point, within
+  // 1/(4 w^3) of the line's amplitude 1/w^2, and truncates each line about
+  // that point (points near the cut are drawn by one rule only).
+  const LineWidths w = FastMotionWidths(0.4, 1.1, 1.02, 1.0005, MakeCallConstants(settings), Constants());
+  const double widths[3] = {w.plus, w.zero, w.minus};
+  double bound = 0;
+  int bins[3] = {}, cut[3] = {};
   for (int line = 0; line < 3; ++line) {
     int filled = 0;
-    for (double b : Histogram(line)) filled += b != 0;
+    for (int b = 1; b <= 1024; ++b)
+      if (Histogram(line)[b] != 0) {
+        ++filled;
+        bins[line] = b;
+      }
     EXPECT_EQ(filled, 1) << "line " << line;
+    bound += 1.0 / (4.0 * std::pow(widths[line], 5));
+    cut[line] = LineExtent(widths[line]);
   }
+  for (int l = 1; l <= 1024; ++l) {
+    bool near_cut = false;
+    for (int line = 0; line < 3; ++line) near_cut = near_cut || std::abs(std::abs(l - bins[line]) - cut[line]) <= 1;
+    if (!near_cut) {
+      ASSERT_NEAR(mem[l], iso[l], bound) << "point " << l;
+    }
+  }
+  // Which is far below the spectrum's own scale.
+  EXPECT_LT(bound, 1e-3 * MaxAbs(iso));
 }
 
 // S = 1 with the axis along z (GroupCode 2) and along x (GroupCode 0, where

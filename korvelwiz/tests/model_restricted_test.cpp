@@ -269,37 +269,74 @@ TEST(RestrictedGrid, RowsNeverExceedOneHundredTwentyPoints) {
 TEST(StickHistogram, PositionsRoundHalfToEvenAndOnlyPointsOneTo1024Count) {
   for (double u : {-2.5, -1.5, -0.5, 0.5, 1.5, 2.5, 3.49999, 511.5, 1022.5, 1e7, -1e7})
     EXPECT_EQ(RoundPosition(u), common::RoundHalfEven(u)) << u;
-  Histogram1024 h{};
-  AddToHistogram(h, -0.51, 1.0);   // point 0: not counted
-  AddToHistogram(h, -0.5, 2.0);    // rounds to 0: point 1
-  AddToHistogram(h, 1022.6, 3.0);  // point 1024
-  AddToHistogram(h, 1023.5, 4.0);  // rounds to 1024: point 1025, not counted
-  AddToHistogram(h, 1e300, 5.0);
-  AddToHistogram(h, -INFINITY, 6.0);
+  MomentHistogram h{};
+  AddToHistogram(h, 0.49, 1.0);     // point 0: not counted
+  AddToHistogram(h, 0.5, 2.0);      // rounds to 0: not counted
+  AddToHistogram(h, 1.5, 3.0);      // rounds to 2
+  AddToHistogram(h, 1.25, 4.0);     // point 1, a quarter point above it
+  AddToHistogram(h, 1023.75, 5.0);  // point 1024, a quarter below
+  AddToHistogram(h, 1024.5, 6.0);   // rounds to 1024
+  AddToHistogram(h, 1024.51, 7.0);  // point 1025: not counted
+  AddToHistogram(h, 1e300, 8.0);
+  AddToHistogram(h, -INFINITY, 9.0);
   double total = 0;
-  for (int p = 1; p <= 1024; ++p) total += h[p];
-  EXPECT_EQ(h[1], 2.0);
-  EXPECT_EQ(h[1024], 3.0);
-  EXPECT_EQ(total, 5.0);
+  for (int p = 1; p <= 1024; ++p) total += h.weight[p];
+  EXPECT_EQ(h.weight[1], 4.0);
+  EXPECT_EQ(h.first[1], 1.0);
+  EXPECT_EQ(h.second[1], 4.0 * 0.25 * 0.25 / 2);
+  EXPECT_EQ(h.weight[2], 3.0);
+  EXPECT_EQ(h.first[2], -1.5);
+  EXPECT_EQ(h.weight[1024], 11.0);
+  EXPECT_EQ(h.first[1024], -5.0 * 0.25 + 6.0 * 0.5);
+  EXPECT_EQ(total, 18.0);
 }
 
 TEST(StickHistogram, DrawsEachBinAsAStickNormalisedBySumAndWidthSquared) {
-  Histogram1024 h{};
-  h[300] = 3.0;
-  h[400] = 1.0;
-  LineTable table, reference;
+  MomentHistogram h{};
+  h.weight[300] = 3.0;
+  h.weight[400] = 1.0;
+  MomentKernels kernels;
+  LineTable reference;
   Spectrum1024 drawn{}, expected{};
-  DrawHistogram(h, 4.0, 0.0, table, drawn);
+  DrawHistogram(h, 4.0, kernels, drawn);
   DerivativeShape(4.0, 1.0, 0.0, reference);
   DrawStick(expected, 300, 0.75 / 16.0, reference);
   DrawStick(expected, 400, 0.25 / 16.0, reference);
   for (int l = 1; l <= 1024; ++l) EXPECT_NEAR(drawn[l], expected[l], 1e-15) << l;
   // Nothing to draw: an empty histogram, or a width without a table.
-  Histogram1024 empty{};
+  MomentHistogram empty{};
   Spectrum1024 none{};
-  DrawHistogram(empty, 4.0, 0.0, table, none);
-  DrawHistogram(h, 0.01, 0.0, table, none);
+  DrawHistogram(empty, 4.0, kernels, none);
+  DrawHistogram(h, 0.01, kernels, none);
   for (int l = 1; l <= 1024; ++l) ASSERT_EQ(none[l], 0.0);
+}
+
+// An orientation between two points is drawn where it lies: the moment
+// expansion about its nearest point stays within its bound, max|h'''|/48/w^3
+// = 1/(4 w^3) per unit weight, of the line evaluated at the true offset,
+// for narrow and wide lines and offsets up to half a point.
+TEST(StickHistogram, AnOrientationBetweenPointsIsDrawnAtItsOwnPosition) {
+  MomentKernels kernels;
+  for (const double w : {3.0, 6.0, 12.0})
+    for (const double f : {-0.5, -0.3, 0.1, 0.25, 0.45}) {
+      MomentHistogram h{};
+      AddToHistogram(h, 500.0 + f, 1.0);
+      Spectrum1024 drawn{}, exact{};
+      DrawMomentHistogram(h, 1, 1024, 1.0, w, kernels, drawn);
+      DrawLine(exact, 500.0 + f, 1.0, w, 1.0, 0.0);
+      const int N = LineExtent(w);
+      const double bound = 1.0 / (4.0 * w * w * w);
+      // Near the cut at N points the two rules (distance from the bin, from
+      // the true centre) include different points; that is the line's
+      // truncation, not its position.
+      for (int l = 1; l <= 1024; ++l) {
+        if (std::abs(l - 500) >= N - 1) continue;
+        ASSERT_NEAR(drawn[l], exact[l], bound) << "w " << w << " f " << f << " point " << l;
+      }
+      // Against the line's peak-to-peak (0.6495): under 1.5 % at 3 points,
+      // under 0.03 % at 12.
+      EXPECT_LT(bound / 0.6495, 0.015);
+    }
 }
 
 TEST_F(RestrictedModels, PsdWithTheStrongestAveragingDrawsThreeSharpLines) {
@@ -308,12 +345,12 @@ TEST_F(RestrictedModels, PsdWithTheStrongestAveragingDrawsThreeSharpLines) {
   p.fi0 = 3.141592653589793;
   const Spectrum1024 s = Draw(PsdDomain(p));
   const LineHistograms& h = Histograms();
-  for (int m = 0; m < 3; ++m) EXPECT_EQ(NonZeroBins(h.line[m]), 1) << m;
+  for (int m = 0; m < 3; ++m) EXPECT_EQ(NonZeroBins(h.line[m].weight), 1) << m;
   // Equally spaced by the isotropic coupling.
   int at[3] = {};
   for (int m = 0; m < 3; ++m)
     for (int q = 1; q <= 1024; ++q)
-      if (h.line[m][q] != 0) at[m] = q;
+      if (h.line[m].weight[q] != 0) at[m] = q;
   EXPECT_LT(at[0], at[1]);
   EXPECT_LE(std::abs((at[1] - at[0]) - (at[2] - at[1])), 1);
   const double aiso_points = 2.002323 * (6.2 + 5.9 + 33.5) / 3 / 2.006 / Constants().delta;
@@ -333,17 +370,17 @@ TEST_F(RestrictedModels, RigidMesPowderSpansTheParallelCouplingOnBothSides) {
   const LineHistograms& h = Histograms();
   int first = 0, last = 0;
   for (int q = 1024; q >= 1; --q)
-    if (h.line[0][q] != 0) first = q;
+    if (h.line[0].weight[q] != 0) first = q;
   for (int q = 1; q <= 1024; ++q)
-    if (h.line[2][q] != 0) last = q;
+    if (h.line[2].weight[q] != 0) last = q;
   const SpectrumConstants sc = Constants();
   const PositionMap map(sc);
   const FieldTriple z = ResonanceFields(0, 0, 1, Diagonal(2.0088 * 2.0088, 2.0061 * 2.0061, 2.0027 * 2.0027),
                                         Diagonal(6.2 / (2.0088 * 2.0088), 5.9 / (2.0061 * 2.0061),
                                                  33.5 / (2.0027 * 2.0027)),
                                         sc.B0);
-  EXPECT_EQ(first, common::RoundHalfEven(map(z.plus)) + 1);
-  EXPECT_EQ(last, common::RoundHalfEven(map(z.minus)) + 1);
+  EXPECT_EQ(first, common::RoundHalfEven(map(z.plus)));
+  EXPECT_EQ(last, common::RoundHalfEven(map(z.minus)));
 }
 
 TEST_F(RestrictedModels, MesOrderingConcentratesWeightAlongTheDirector) {
@@ -357,7 +394,7 @@ TEST_F(RestrictedModels, MesOrderingConcentratesWeightAlongTheDirector) {
   auto share_near_pole = [&](double g1) {
     p.g1 = g1;
     Draw(MesDomain(p));
-    const Histogram1024& h = Histograms().line[0];
+    const Histogram1024& h = Histograms().line[0].weight;
     int first = 0;
     for (int q = 1024; q >= 1; --q)
       if (h[q] != 0) first = q;

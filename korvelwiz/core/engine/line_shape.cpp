@@ -69,6 +69,58 @@ void DerivativeShape(double w, double L, double cG, LineTable& table) {
   }
 }
 
+int LineExtent(double w) {
+  const double n_real = common::RoundHalfEven(10.0 * w);
+  if (!(n_real > 0)) return 0;
+  return n_real >= 1024 ? 1024 : static_cast<int>(n_real);
+}
+
+void DrawLine(Spectrum1024& target, double P, double q, double w, double L, double cG) {
+  const int N = LineExtent(w);
+  if (N <= 0) return;
+  // Far off the axis (or no number): nothing reaches 1..1024.
+  if (!(P > -2048.0 && P < 3072.0)) return;
+  const long lo = std::max<long>(1, static_cast<long>(std::ceil(P - N)));
+  const long hi = std::min<long>(kPoints, static_cast<long>(std::floor(P + N)));
+  if (lo > hi) return;
+  double* s = target.data() - 1;  // s[1..1024]
+  const double inv_w = 1.0 / w;
+  const double gauss = (1.0 - L) * cG;
+  const long count = hi - lo + 1;
+  if (gauss == 0) {
+    const double qL = q * L;
+    for (long i = 0; i < count; ++i) {
+      const double x = static_cast<double>(lo + i - P) * inv_w;
+      const double lor = 1.0 + x * x;
+      s[lo + i] -= qL * (x / (lor * lor));
+    }
+    return;
+  }
+  // exp(-ln2 x^2) along the points by the recurrence of DerivativeShape,
+  // g(d + 1) = g(d) r(d), r(d + 1) = r(d) exp(-2c), c = ln2/w^2, from the
+  // lowest point up; refreshed from exp every 32 points. The values go to a
+  // stack row first so that the second loop runs packed.
+  double g_row[2 * 1024 + 1];
+  const double c = std::log(2.0) * inv_w * inv_w;
+  const double step2 = std::exp(-2.0 * c);
+  double g = 0, r = 0;
+  for (long i = 0; i < count; ++i) {
+    if ((i & 31) == 0) {
+      const double d = static_cast<double>(lo + i) - P;
+      g = std::exp(-c * d * d);
+      r = std::exp(-c * (2.0 * d + 1.0));
+    }
+    g_row[i] = g;
+    g *= r;
+    r *= step2;
+  }
+  for (long i = 0; i < count; ++i) {
+    const double x = static_cast<double>(lo + i - P) * inv_w;
+    const double lor = 1.0 + x * x;
+    s[lo + i] -= q * (x * (L / (lor * lor) + gauss * g_row[i]));
+  }
+}
+
 void DrawStick(Spectrum1024& target, long p, double q, const LineTable& table) {
   const long N = table.N;
   if (N <= 0) return;

@@ -19,11 +19,12 @@ void BeginEngineCall(EngineScratch& scratch) {
 namespace {
 
 struct ExchangeLines {
-  double p[3];      // points of the lines m = +1, 0, -1
+  double p[3];      // fractional points of the lines m = +1, 0, -1
   double gamma[3];  // their half widths [points]
 };
 
-// Positions and widths of the three lines as iso places them.
+// Positions and widths of the three lines as iso places them, at the
+// fractional points of their fields.
 ExchangeLines PlaceLines(double tc, double W, double pa, double pg, const ModelContext& ctx) {
   const SpectrumConstants& sc = ctx.spectrum;
   const LineWidths w = FastMotionWidths(tc, W, pa, pg, ctx.call, sc);
@@ -33,7 +34,7 @@ ExchangeLines PlaceLines(double tc, double W, double pa, double pg, const ModelC
   ExchangeLines lines;
   for (int i = 0; i < 3; ++i) {
     const int m = 1 - i;
-    lines.p[i] = static_cast<double>(FieldToPoint(f * (sc.B0 - m * a), sc));
+    lines.p[i] = FieldPosition(f * (sc.B0 - m * a), sc);
   }
   lines.gamma[0] = w.plus;
   lines.gamma[1] = w.zero;
