@@ -71,7 +71,7 @@ void Draw(const Domain& domain, const ModelContext& ctx, OrderWeight weight, Spe
     scratch.sin_phi[j] = std::sin(phi);
   }
   ClearHistograms(scratch.hist);
-  MomentHistogram* hist = scratch.hist.line.data();
+  Histogram1024* hist = scratch.hist.line.data();
   const double ring = 4.0 * std::sin(dtheta / 2.0) / V, cos_half = std::cos(dtheta / 2.0);
   for (int i = 1; i <= U; ++i) {
     const double theta = (i - 0.5) * dtheta;
@@ -119,7 +119,7 @@ void Draw(const Domain& domain, const ModelContext& ctx, OrderWeight weight, Spe
     }
   }
   const LineWidths w = OrderingWidths(tc, W, pa, pg, ctx.call, consts);
-  DrawLineHistograms(scratch.hist, w, scratch.kernels, target);
+  DrawLineHistograms(scratch.hist, w, scratch.kernel, target);
 }
 
 }  // namespace

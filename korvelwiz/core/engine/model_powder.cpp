@@ -61,7 +61,7 @@ double EdgePhi(double j, double kF, double delta) {
   return num * std::sqrt(8.0 * (2.0 * j - 1.0)) / 3.0 / ((2.0 * j - 1.0) * delta - 4.0 * kF);
 }
 
-void CorrectEdge(MomentHistogram& hist, long p_par, long p_perp, double k, double F,
+void CorrectEdge(Histogram1024& hist, long p_par, long p_perp, double k, double F,
                  double delta) {
   const double n_real = std::max(1.0, common::RoundHalfEven(std::fabs(k * 0.1 * F / delta)));
   const double L_real = std::max(1.0, std::fabs(static_cast<double>(p_perp - p_par)));
@@ -82,7 +82,7 @@ void CorrectEdge(MomentHistogram& hist, long p_par, long p_perp, double k, doubl
   const double kF = k * F;
   const double inv_phi_n = 1.0 / EdgePhi(static_cast<double>(n), kF, delta);
   for (long j = j_lo; j <= j_hi; ++j)
-    ScaleBin(hist, p_perp + (j - 1) * dir, EdgePhi(static_cast<double>(j), kF, delta) * inv_phi_n);
+    hist[p_perp + (j - 1) * dir] *= EdgePhi(static_cast<double>(j), kF, delta) * inv_phi_n;
 }
 
 }  // namespace
@@ -121,9 +121,9 @@ void DrawMem(const Domain& domain, const ModelContext& ctx, Spectrum1024& target
   // Orientation sum into the three histograms, each orientation at the
   // fractional point of its field.
   ClearHistograms(ps.hist);
-  MomentHistogram& h_plus = ps.hist.line[0];
-  MomentHistogram& h_zero = ps.hist.line[1];
-  MomentHistogram& h_minus = ps.hist.line[2];
+  Histogram1024& h_plus = ps.hist.line[0];
+  Histogram1024& h_zero = ps.hist.line[1];
+  Histogram1024& h_minus = ps.hist.line[2];
   const OrientationTable& orient = Orientations();
   const double g_par2 = t.g_par * t.g_par, g_perp2 = t.g_perp * t.g_perp;
   const double A_par_g = t.A_par / g_par2, A_perp_g = t.A_perp / g_perp2;
@@ -150,21 +150,23 @@ void DrawMem(const Domain& domain, const ModelContext& ctx, Spectrum1024& target
   }
 
   for (int i = 0; i < 3; ++i) {
-    MomentHistogram& hist = ps.hist.line[i];
+    Histogram1024& hist = ps.hist.line[i];
     if (LineExtent(widths[i]) <= 0) continue;  // a width that rounds to no line draws nothing
     CorrectEdge(hist, P_par[i], P_perp[i], k[i], F[i], sc.delta);
 
     // Only the range between the turning points is drawn, normalised to
-    // unit area over 1/w^2 so each line carries the same absorption.
-    const long lo = std::max<long>(1, std::min(P_par[i], P_perp[i]));
-    const long hi = std::min<long>(kPoints, std::max(P_par[i], P_perp[i]));
+    // unit area over 1/w^2 so each line carries the same absorption. The
+    // orientations at the turning points spread up to two points beyond
+    // them, which belong to the range.
+    const long lo = std::max<long>(Histogram1024::kFirst, std::min(P_par[i], P_perp[i]) - 2);
+    const long hi = std::min<long>(Histogram1024::kLast, std::max(P_par[i], P_perp[i]) + 2);
     if (lo > hi) continue;
     double sum = 0;
-    for (long j = lo; j <= hi; ++j) sum += hist.weight[j];
+    for (long j = lo; j <= hi; ++j) sum += hist[j];
     if (sum == 0) continue;  // no orientation of this line landed on the axis
     const double scale = 1.0 / (sum * (widths[i] * widths[i]));
-    for (long j = lo; j <= hi; ++j) ScaleBin(hist, j, scale);
-    DrawMomentHistogram(hist, lo, hi, 1.0, widths[i], ps.kernels, target);
+    for (long j = lo; j <= hi; ++j) hist[j] *= scale;
+    DrawHistogramRange(hist, lo, hi, 1.0, widths[i], ps.kernel, target);
   }
 }
 

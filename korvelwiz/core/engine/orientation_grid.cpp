@@ -106,7 +106,7 @@ RestrictedGridSize AccumulateRestrictedGrid(const Sym3& G2, const Sym3& T, Azimu
                                                      ResonanceFields(0, 0, 1, G2, T, B0), consts.grid_step);
   const PositionMap map(consts);
   ClearHistograms(scratch.hist);
-  MomentHistogram* hist = scratch.hist.line.data();
+  Histogram1024* hist = scratch.hist.line.data();
 
   // Sub-cell fractions (7 - 2Z)/6 for Z = 1..3: nearest the first corner first.
   // Sub-cell (Z, K) takes its weight's polar angle from Z, while its fields

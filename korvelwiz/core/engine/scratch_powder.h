@@ -20,7 +20,7 @@ struct PowderScratch {
   // mem: one histogram of orientation intensities per nitrogen line
   // (index 0, 1, 2 = m +1, 0, -1), bins 1..1024, and the line kernels.
   LineHistograms hist{};
-  MomentKernels kernels{};
+  LineKernel kernel{};
 
   // lle: absorption at every point; failed[l] marks a point whose system
   // was singular (it contributes nothing).

@@ -20,7 +20,7 @@ struct RestrictedScratch {
   // row i + 1 resampled at the azimuths of row i when it has more points.
   GridRow row_a{}, row_b{}, resampled{};
   LineHistograms hist{};
-  MomentKernels kernels{};
+  LineKernel kernel{};
 };
 
 }  // namespace korvel
