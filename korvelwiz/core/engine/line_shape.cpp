@@ -96,23 +96,36 @@ void DrawLine(Spectrum1024& target, double P, double q, double w, double L, doub
     }
     return;
   }
-  // exp(-ln2 x^2) along the points by the recurrence of DerivativeShape,
-  // g(d + 1) = g(d) r(d), r(d + 1) = r(d) exp(-2c), c = ln2/w^2, from the
-  // lowest point up; refreshed from exp every 32 points. The values go to a
-  // stack row first so that the second loop runs packed.
-  double g_row[2 * 1024 + 1];
+  // exp(-ln2 x^2) along the points by a recurrence in four interleaved
+  // lanes: with d the offset [points] and c = ln2/w^2, g(d + 4) = g(d) r(d),
+  // r(d) = exp(-c (8d + 16)), r(d + 4) = r(d) exp(-32c). The lanes are
+  // independent, so they run packed; refreshed from exp every 64 points,
+  // which bounds the drift to some 40 units in the last place. The values
+  // go to a stack row first so that the second loop runs packed too.
+  double g_row[2 * 1024 + 1 + 4];
   const double c = std::log(2.0) * inv_w * inv_w;
-  const double step2 = std::exp(-2.0 * c);
-  double g = 0, r = 0;
-  for (long i = 0; i < count; ++i) {
-    if ((i & 31) == 0) {
-      const double d = static_cast<double>(lo + i) - P;
-      g = std::exp(-c * d * d);
-      r = std::exp(-c * (2.0 * d + 1.0));
+  const double step2 = std::exp(-2.0 * c), step8 = std::exp(-8.0 * c), step32 = std::exp(-32.0 * c);
+  for (long i0 = 0; i0 < count; i0 += 64) {
+    // The block's first four values by the one-step recurrence of
+    // DerivativeShape, the lanes' ratios from one exp.
+    const double d = static_cast<double>(lo + i0) - P;
+    double g[4], r[4];
+    g[0] = std::exp(-c * d * d);
+    r[0] = std::exp(-c * (8.0 * d + 16.0));
+    double r1 = std::exp(-c * (2.0 * d + 1.0));
+    for (int k = 1; k < 4; ++k) {
+      g[k] = g[k - 1] * r1;
+      r1 *= step2;
+      r[k] = r[k - 1] * step8;
     }
-    g_row[i] = g;
-    g *= r;
-    r *= step2;
+    const long end = std::min<long>(count, i0 + 64);
+    for (long i = i0; i < end; i += 4) {
+      for (int k = 0; k < 4; ++k) {
+        g_row[i + k] = g[k];
+        g[k] *= r[k];
+        r[k] *= step32;
+      }
+    }
   }
   for (long i = 0; i < count; ++i) {
     const double x = static_cast<double>(lo + i - P) * inv_w;
