@@ -254,3 +254,50 @@ TEST_P(ExchangeThroughTheEngine, SimulatesWithoutTrippingTheFailureRule) {
 INSTANTIATE_TEST_SUITE_P(Models, ExchangeThroughTheEngine,
                          ::testing::Values(LleDomain(0.8, 1.0, 2.0), LbeDomain(0.8, 4.0, 2.0, 1.0, 0.8)),
                          [](const auto& p) { return p.param.type == kLle ? "Lle" : "Lbe"; });
+
+// The exchange systems are solved in closed complex form; with exchange on
+// they give the absorption of the full real elimination, point by point.
+TEST_F(ExchangeModels, ClosedFormsAgreeWithTheFullEliminationUnderExchange) {
+  const double tc = 0.6, W = 0.9, Wex = 3.0, WBr = 2.0, cBr = 4.0;
+  const ThreeLines ref = LinesOf(tc, W);
+  const SpectrumConstants sc = Constants();
+  const double x = Wex / sc.delta, gb = x + WBr / sc.delta;
+  // Absorption of the real system at point t; lle (n = 6) or lbe (n = 8).
+  auto eliminate = [&](int n, double t) {
+    ExchangeMatrix a{};
+    ExchangeRhs b{};
+    for (int k = 1; k <= 3; ++k) {
+      const double d = ref.p[k - 1] - t;
+      a(k, 3 + k) = d;
+      a(3 + k, k) = -d;
+      b(3 + k, 1) = -1.0;
+      for (int j = 1; j <= 3; ++j) {
+        const double e = n == 6 ? (j == k ? 2.0 * x + ref.gamma[k - 1] : -x) : (j == k ? ref.gamma[k - 1] + x : 0.0);
+        a(k, j) = e;
+        a(3 + k, 3 + j) = e;
+      }
+      if (n == 8) {
+        a(k, 7) = -x;
+        a(3 + k, 8) = -x;
+        a(7, k) = -x;
+        a(8, 3 + k) = -x;
+      }
+    }
+    if (n == 8) {
+      const double db = ref.p[1] - t;
+      a(7, 7) = gb;
+      a(8, 8) = gb;
+      a(7, 8) = db;
+      a(8, 7) = -db;
+      b(8, 1) = -cBr;
+    }
+    EXPECT_TRUE(GaussJordanReduce(a, n, b, 1));
+    return b(4, 1) + b(5, 1) + b(6, 1);
+  };
+  Draw(LleDomain(tc, W, Wex));
+  const double depth = 1.0 / ref.gamma[1];
+  for (int l = 1; l <= 1024; l += 7) ASSERT_NEAR(Absorption()[l], eliminate(6, l), 1e-12 * depth) << l;
+  const Spectrum1024 s = Draw(LbeDomain(tc, WBr, cBr, W, Wex));
+  for (int l = 1; l <= 1024; l += 7)
+    ASSERT_NEAR(s[l], (eliminate(8, l - 0.1) - eliminate(8, l + 0.1)) / 0.4, 1e-11 * depth * depth) << l;
+}
