@@ -89,7 +89,7 @@ class ExchangeModels : public ModelTest {
     const LineWidths w = FastMotionWidths(tc, W, pa, pg, call, sc);
     ThreeLines lines{};
     const double f = kGFree / (pg * call.giso), a = pa * call.Aiso;
-    for (int k = 0; k < 3; ++k) lines.p[k] = static_cast<double>(FieldToPoint(f * (sc.B0 - (1 - k) * a), sc));
+    for (int k = 0; k < 3; ++k) lines.p[k] = FieldPosition(f * (sc.B0 - (1 - k) * a), sc);
     lines.gamma[0] = w.plus;
     lines.gamma[1] = w.zero;
     lines.gamma[2] = w.minus;
@@ -98,6 +98,18 @@ class ExchangeModels : public ModelTest {
 
   const common::OneBased<double, 1024>& Absorption() const { return buf->scratch.powder.absorption; }
 };
+
+// Lines sit at the fractional points of their fields, so a line falls on a
+// point exactly only by arrangement: a sweep of 1023 G (one gauss per point)
+// and the centre field half a gauss below the central line's field put that
+// line on point 513, where a line of no width and no exchange has a
+// singular system.
+void PutCentralLineOnAPoint(const ProjectSettings& settings, Tspcsf& spectrum) {
+  const double B0 = 356.82423 * spectrum.Frequency;
+  const double B = kGFree / (1.0 * MakeCallConstants(settings).giso) * (B0 - 0.0);
+  spectrum.Sweep = 1023.0;
+  spectrum.CenterField = B - 0.5;
+}
 
 // Half width at half height (points) of the single absorption line of
 // |A| around its deepest point, by linear interpolation.
@@ -183,6 +195,7 @@ TEST_F(ExchangeModels, ASingularSystemContributesNothingAndGivesOneDiagnosticPer
   // Zero widths and no exchange: at each line's own point the system has a
   // zero 2 x 2 block. Away from them the absorption is exactly zero too.
   const Domain d = LleDomain(0.0, 0.0, 0.0);
+  PutCentralLineOnAPoint(settings, exp.Spectra[1]);
   BeginEngineCall(buf->scratch);
   const Spectrum1024 s = Draw(d);
   EXPECT_EQ(MaxAbs(s), 0.0);
@@ -211,6 +224,7 @@ TEST_F(ExchangeModels, TheEngineFrameAllowsOneDiagnosticPerCall) {
   Tvrecica w = OneIsoExperiment();
   SimulateIntoExperiment(w, *buf);
   w.exp.Domains[1] = LleDomain(0.0, 0.0, 0.0);
+  PutCentralLineOnAPoint(w.settings, w.exp.Spectra[1]);
   ParamVec v{};
   for (int call = 1; call <= 2; ++call) {
     fs::remove(DiagnosticFile());
@@ -240,3 +254,50 @@ TEST_P(ExchangeThroughTheEngine, SimulatesWithoutTrippingTheFailureRule) {
 INSTANTIATE_TEST_SUITE_P(Models, ExchangeThroughTheEngine,
                          ::testing::Values(LleDomain(0.8, 1.0, 2.0), LbeDomain(0.8, 4.0, 2.0, 1.0, 0.8)),
                          [](const auto& p) { return p.param.type == kLle ? "Lle" : "Lbe"; });
+
+// The exchange systems are solved in closed complex form; with exchange on
+// they give the absorption of the full real elimination, point by point.
+TEST_F(ExchangeModels, ClosedFormsAgreeWithTheFullEliminationUnderExchange) {
+  const double tc = 0.6, W = 0.9, Wex = 3.0, WBr = 2.0, cBr = 4.0;
+  const ThreeLines ref = LinesOf(tc, W);
+  const SpectrumConstants sc = Constants();
+  const double x = Wex / sc.delta, gb = x + WBr / sc.delta;
+  // Absorption of the real system at point t; lle (n = 6) or lbe (n = 8).
+  auto eliminate = [&](int n, double t) {
+    ExchangeMatrix a{};
+    ExchangeRhs b{};
+    for (int k = 1; k <= 3; ++k) {
+      const double d = ref.p[k - 1] - t;
+      a(k, 3 + k) = d;
+      a(3 + k, k) = -d;
+      b(3 + k, 1) = -1.0;
+      for (int j = 1; j <= 3; ++j) {
+        const double e = n == 6 ? (j == k ? 2.0 * x + ref.gamma[k - 1] : -x) : (j == k ? ref.gamma[k - 1] + x : 0.0);
+        a(k, j) = e;
+        a(3 + k, 3 + j) = e;
+      }
+      if (n == 8) {
+        a(k, 7) = -x;
+        a(3 + k, 8) = -x;
+        a(7, k) = -x;
+        a(8, 3 + k) = -x;
+      }
+    }
+    if (n == 8) {
+      const double db = ref.p[1] - t;
+      a(7, 7) = gb;
+      a(8, 8) = gb;
+      a(7, 8) = db;
+      a(8, 7) = -db;
+      b(8, 1) = -cBr;
+    }
+    EXPECT_TRUE(GaussJordanReduce(a, n, b, 1));
+    return b(4, 1) + b(5, 1) + b(6, 1);
+  };
+  Draw(LleDomain(tc, W, Wex));
+  const double depth = 1.0 / ref.gamma[1];
+  for (int l = 1; l <= 1024; l += 7) ASSERT_NEAR(Absorption()[l], eliminate(6, l), 1e-12 * depth) << l;
+  const Spectrum1024 s = Draw(LbeDomain(tc, WBr, cBr, W, Wex));
+  for (int l = 1; l <= 1024; l += 7)
+    ASSERT_NEAR(s[l], (eliminate(8, l - 0.1) - eliminate(8, l + 0.1)) / 0.4, 1e-11 * depth * depth) << l;
+}

@@ -54,8 +54,8 @@ class MemModel : public ModelTest {
     return out;
   }
 
-  const common::OneBased<double, 1024>& Histogram(int line) const {
-    return buf->scratch.powder.histogram[line];
+  const Histogram1024& Histogram(int line) const {
+    return buf->scratch.powder.hist.line[line];
   }
 };
 
@@ -95,19 +95,46 @@ TEST_F(MemModel, WithoutOrderItCollapsesToThreeIsotropicLorentzianLines) {
   settings.AbundanceC13 = 0.0;
   const Spectrum1024 mem = Draw(MemDomain(0.0, 0.4, 1.1, 1.02, 1.0005));
   const Spectrum1024 iso = Draw(IsoDomain(1.0, 0.4, 1.1, 1.02, 1.0005));
-  const double top = MaxAbs(iso);
-  ASSERT_GT(top, 0);
-  for (int l = 1; l <= 1024; ++l) ASSERT_NEAR(mem[l], iso[l], 1e-9 * top) << "point " << l;
+  ASSERT_GT(MaxAbs(iso), 0);
+  // iso evaluates each line at its true offset; mem spreads its one
+  // position per line over the four points around it and draws their
+  // lines, within the interpolation bound 1.18 / w^4 of the line's
+  // amplitude 1/w^2, each truncated about its own point (points near the
+  // cut are drawn by one rule only).
+  const LineWidths w = FastMotionWidths(0.4, 1.1, 1.02, 1.0005, MakeCallConstants(settings), Constants());
+  const double widths[3] = {w.plus, w.zero, w.minus};
+  double bound = 0;
+  long centre[3] = {};
+  int cut[3] = {};
   for (int line = 0; line < 3; ++line) {
     int filled = 0;
-    for (double b : Histogram(line)) filled += b != 0;
-    EXPECT_EQ(filled, 1) << "line " << line;
+    double sum = 0, moment = 0;
+    for (long b = Histogram1024::kFirst; b <= Histogram1024::kLast; ++b)
+      if (Histogram(line)[b] != 0) {
+        ++filled;
+        sum += Histogram(line)[b];
+        moment += b * Histogram(line)[b];
+      }
+    EXPECT_LE(filled, 4) << "line " << line;
+    centre[line] = std::lround(moment / sum);
+    bound += 1.18 / std::pow(widths[line], 6);
+    cut[line] = LineExtent(widths[line]);
   }
+  for (int l = 1; l <= 1024; ++l) {
+    bool near_cut = false;
+    for (int line = 0; line < 3; ++line)
+      near_cut = near_cut || std::abs(std::abs(l - centre[line]) - cut[line]) <= 3;
+    if (!near_cut) {
+      ASSERT_NEAR(mem[l], iso[l], bound) << "point " << l;
+    }
+  }
+  // Which is far below the spectrum's own scale.
+  EXPECT_LT(bound, 1e-3 * MaxAbs(iso));
 }
 
 // S = 1 with the axis along z (GroupCode 2) and along x (GroupCode 0, where
 // the parallel coupling is the small one and the turning points swap
-// sides): each histogram spans exactly its two turning points, carries
+// sides): each histogram spans its two turning points, carries
 // weight at both, and is normalised to 1/w^2 over that range.
 class MemRigidPattern : public MemModel, public ::testing::WithParamInterface<int> {};
 
@@ -128,11 +155,11 @@ TEST_P(MemRigidPattern, HistogramsSpanTheTurningPointsOfTheAxialTensors) {
     ASSERT_GE(lo, 1);
     ASSERT_LE(hi, 1024);
     const auto& h = Histogram(line);
+    // The orientations at the turning points spread up to two points
+    // beyond them (cubic interpolation weights, some negative at the outer
+    // points); the drawn range includes them.
     double sum = 0;
-    for (long j = lo; j <= hi; ++j) {
-      EXPECT_GE(h[j], 0.0) << "line " << line << " bin " << j;
-      sum += h[j];
-    }
+    for (long j = lo - 2; j <= hi + 2; ++j) sum += h[j];
     EXPECT_NEAR(sum * widths[line] * widths[line], 1.0, kTight) << "line " << line;
     EXPECT_GT(h[p_par], 0.0) << "line " << line;
     EXPECT_GT(h[p_perp], 0.0) << "line " << line;

@@ -49,7 +49,7 @@ Domain PsdDomain(const PsdParams& p) {
 
 int NonZeroBins(const Histogram1024& h) {
   int n = 0;
-  for (int p = 1; p <= 1024; ++p) n += h[p] != 0;
+  for (long p = Histogram1024::kFirst; p <= Histogram1024::kLast; ++p) n += h[p] != 0;
   return n;
 }
 
@@ -266,40 +266,86 @@ TEST(RestrictedGrid, RowsNeverExceedOneHundredTwentyPoints) {
   EXPECT_EQ(SizeRestrictedGrid(x, y, z, 0.0).n_theta, kMaxThetaSteps);
 }
 
-TEST(StickHistogram, PositionsRoundHalfToEvenAndOnlyPointsOneTo1024Count) {
+TEST(StickHistogram, AnOrientationIsSpreadOverItsFourPointsKeepingItsWeightAndPosition) {
   for (double u : {-2.5, -1.5, -0.5, 0.5, 1.5, 2.5, 3.49999, 511.5, 1022.5, 1e7, -1e7})
     EXPECT_EQ(RoundPosition(u), common::RoundHalfEven(u)) << u;
+  // Cubic interpolation weights reproduce 1, p, p^2 and p^3: the weight,
+  // the position and the next two moments of the orientation are kept.
+  for (const double u : {1.0, 1.25, 300.5, 300.7, 301.49, 1023.75, 1024.5}) {
+    Histogram1024 h{};
+    AddToHistogram(h, u, 2.0);
+    double m[4] = {};
+    int filled = 0;
+    for (long p = Histogram1024::kFirst; p <= Histogram1024::kLast; ++p) {
+      filled += h[p] != 0;
+      for (int k = 0; k < 4; ++k) m[k] += h[p] * std::pow(static_cast<double>(p), k);
+    }
+    EXPECT_LE(filled, 4) << u;
+    for (int k = 0; k < 4; ++k) EXPECT_NEAR(m[k], 2.0 * std::pow(u, k), 1e-9 * std::pow(u, k)) << u << " k " << k;
+  }
+  // On a point exactly: that point alone.
+  Histogram1024 on{};
+  AddToHistogram(on, 700.0, 3.0);
+  EXPECT_EQ(on[700], 3.0);
+  // Only orientations whose nearest point is 1..1024 count.
   Histogram1024 h{};
-  AddToHistogram(h, -0.51, 1.0);   // point 0: not counted
-  AddToHistogram(h, -0.5, 2.0);    // rounds to 0: point 1
-  AddToHistogram(h, 1022.6, 3.0);  // point 1024
-  AddToHistogram(h, 1023.5, 4.0);  // rounds to 1024: point 1025, not counted
-  AddToHistogram(h, 1e300, 5.0);
-  AddToHistogram(h, -INFINITY, 6.0);
-  double total = 0;
-  for (int p = 1; p <= 1024; ++p) total += h[p];
-  EXPECT_EQ(h[1], 2.0);
-  EXPECT_EQ(h[1024], 3.0);
-  EXPECT_EQ(total, 5.0);
+  for (const double u : {0.49, 0.5, 1024.51, 1e300, -static_cast<double>(INFINITY), std::nan("")})
+    AddToHistogram(h, u, 1.0);
+  for (long p = Histogram1024::kFirst; p <= Histogram1024::kLast; ++p) ASSERT_EQ(h[p], 0.0) << p;
 }
 
 TEST(StickHistogram, DrawsEachBinAsAStickNormalisedBySumAndWidthSquared) {
   Histogram1024 h{};
   h[300] = 3.0;
   h[400] = 1.0;
-  LineTable table, reference;
+  LineKernel kernel;
+  LineTable reference;
   Spectrum1024 drawn{}, expected{};
-  DrawHistogram(h, 4.0, 0.0, table, drawn);
+  DrawHistogram(h, 4.0, kernel, drawn);
   DerivativeShape(4.0, 1.0, 0.0, reference);
   DrawStick(expected, 300, 0.75 / 16.0, reference);
   DrawStick(expected, 400, 0.25 / 16.0, reference);
   for (int l = 1; l <= 1024; ++l) EXPECT_NEAR(drawn[l], expected[l], 1e-15) << l;
+  // Bins beyond the axis draw the wings that reach it.
+  Histogram1024 edge{};
+  edge[-1] = 1.0;
+  Spectrum1024 wing{}, wing_expected{};
+  DrawHistogram(edge, 4.0, kernel, wing);
+  DrawStick(wing_expected, -1, 1.0 / 16.0, reference);
+  for (int l = 1; l <= 1024; ++l) EXPECT_NEAR(wing[l], wing_expected[l], 1e-15) << l;
   // Nothing to draw: an empty histogram, or a width without a table.
   Histogram1024 empty{};
   Spectrum1024 none{};
-  DrawHistogram(empty, 4.0, 0.0, table, none);
-  DrawHistogram(h, 0.01, 0.0, table, none);
+  DrawHistogram(empty, 4.0, kernel, none);
+  DrawHistogram(h, 0.01, kernel, none);
   for (int l = 1; l <= 1024; ++l) ASSERT_EQ(none[l], 0.0);
+}
+
+// An orientation between two points is drawn where it lies: the spread
+// over its four points draws its line interpolated at the true offset,
+// within the interpolation bound 0.0234 max|h''''| / w^4 = 1.18 / w^4 per
+// unit weight, for narrow and wide lines and offsets up to half a point.
+TEST(StickHistogram, AnOrientationBetweenPointsIsDrawnAtItsOwnPosition) {
+  LineKernel kernel;
+  for (const double w : {3.0, 6.0, 12.0})
+    for (const double f : {-0.5, -0.3, 0.1, 0.25, 0.45}) {
+      Histogram1024 h{};
+      AddToHistogram(h, 500.0 + f, 1.0);
+      Spectrum1024 drawn{}, exact{};
+      DrawHistogramRange(h, Histogram1024::kFirst, Histogram1024::kLast, 1.0, w, kernel, drawn);
+      DrawLine(exact, 500.0 + f, 1.0, w, 1.0, 0.0);
+      const int N = LineExtent(w);
+      const double bound = 50.23 * 0.5625 / 24.0 / std::pow(w, 4);
+      // Near the cut at N points the lines of the four points and the exact
+      // line include different points; that is the line's truncation, not
+      // its position.
+      for (int l = 1; l <= 1024; ++l) {
+        if (std::abs(l - 500) >= N - 3) continue;
+        ASSERT_NEAR(drawn[l], exact[l], bound) << "w " << w << " f " << f << " point " << l;
+      }
+    }
+  // Against the line's peak-to-peak (0.6495): under 0.15 % from 6 points on.
+  EXPECT_LT(50.23 * 0.5625 / 24.0 / std::pow(6.0, 4) / 0.6495, 0.0015);
 }
 
 TEST_F(RestrictedModels, PsdWithTheStrongestAveragingDrawsThreeSharpLines) {
@@ -308,14 +354,21 @@ TEST_F(RestrictedModels, PsdWithTheStrongestAveragingDrawsThreeSharpLines) {
   p.fi0 = 3.141592653589793;
   const Spectrum1024 s = Draw(PsdDomain(p));
   const LineHistograms& h = Histograms();
-  for (int m = 0; m < 3; ++m) EXPECT_EQ(NonZeroBins(h.line[m]), 1) << m;
-  // Equally spaced by the isotropic coupling.
-  int at[3] = {};
-  for (int m = 0; m < 3; ++m)
-    for (int q = 1; q <= 1024; ++q)
-      if (h.line[m][q] != 0) at[m] = q;
+  // Every orientation resonates alike: one position per line, spread over
+  // the four points around it; the centroid is that position.
+  double at[3] = {};
+  for (int m = 0; m < 3; ++m) {
+    EXPECT_LE(NonZeroBins(h.line[m]), 4) << m;
+    double sum = 0, moment = 0;
+    for (long q = Histogram1024::kFirst; q <= Histogram1024::kLast; ++q) {
+      sum += h.line[m][q];
+      moment += q * h.line[m][q];
+    }
+    at[m] = moment / sum;
+  }
   EXPECT_LT(at[0], at[1]);
-  EXPECT_LE(std::abs((at[1] - at[0]) - (at[2] - at[1])), 1);
+  // Equally spaced by the isotropic coupling.
+  EXPECT_NEAR((at[1] - at[0]) - (at[2] - at[1]), 0.0, 1e-6);
   const double aiso_points = 2.002323 * (6.2 + 5.9 + 33.5) / 3 / 2.006 / Constants().delta;
   EXPECT_NEAR(at[1] - at[0], aiso_points, 1.5);
   EXPECT_GT(DoubleIntegral(s), 0);
@@ -342,8 +395,9 @@ TEST_F(RestrictedModels, RigidMesPowderSpansTheParallelCouplingOnBothSides) {
                                         Diagonal(6.2 / (2.0088 * 2.0088), 5.9 / (2.0061 * 2.0061),
                                                  33.5 / (2.0027 * 2.0027)),
                                         sc.B0);
-  EXPECT_EQ(first, common::RoundHalfEven(map(z.plus)) + 1);
-  EXPECT_EQ(last, common::RoundHalfEven(map(z.minus)) + 1);
+  // The extreme orientations spread over the points around their position.
+  EXPECT_NEAR(first, map(z.plus), 2.0);
+  EXPECT_NEAR(last, map(z.minus), 2.0);
 }
 
 TEST_F(RestrictedModels, MesOrderingConcentratesWeightAlongTheDirector) {

@@ -3,6 +3,7 @@
 #include <cmath>
 
 #include "common/rounding.h"
+#include "spectra/field_axis.h"
 
 namespace korvel {
 
@@ -29,7 +30,7 @@ SpectrumConstants MakeSpectrumConstants(const Tspcmf& exp, int s) {
   c.nu = sp.Frequency + exp.ExpParams[s].Value;
   c.B0 = 356.82423 * c.nu;
   c.omega = 6.283185308 * c.nu;
-  c.delta = sp.Sweep / 1024.0;
+  c.delta = sp.Sweep / 1023.0;
   c.Bc = sp.CenterField;
   c.Sw = sp.Sweep;
   c.angle = sp.Angle;
@@ -37,8 +38,10 @@ SpectrumConstants MakeSpectrumConstants(const Tspcmf& exp, int s) {
   return c;
 }
 
+double FieldPosition(double B, const SpectrumConstants& c) { return PointOfField(c.Bc, c.Sw, B); }
+
 long FieldToPoint(double B, const SpectrumConstants& c) {
-  const double x = common::RoundHalfEven((B - c.Bc + c.Sw / 2.0) / c.delta);
+  const double x = common::RoundHalfEven(FieldPosition(B, c));
   // Far outside the axis (or not a number): a point no drawing reaches.
   if (!(x > -1.0e6 && x < 1.0e6)) return -1000000;
   return static_cast<long>(x);

@@ -69,6 +69,89 @@ void DerivativeShape(double w, double L, double cG, LineTable& table) {
   }
 }
 
+namespace {
+
+// Points a line covers at most (2 N + 1, N <= 1024), rounded up to blocks of
+// eight, plus the lanes' overrun.
+constexpr long kRowSize = 2 * 1024 + 1 + 7 + 64;
+
+}  // namespace
+
+int LineExtent(double w) {
+  const double n_real = common::RoundHalfEven(10.0 * w);
+  if (!(n_real > 0)) return 0;
+  return n_real >= 1024 ? 1024 : static_cast<int>(n_real);
+}
+
+void DrawLine(Spectrum1024& target, double P, double q, double w, double L, double cG) {
+  const int N = LineExtent(w);
+  if (N <= 0) return;
+  // Far off the axis (or no number): nothing reaches 1..1024.
+  if (!(P > -2048.0 && P < 3072.0)) return;
+  const long lo = std::max<long>(1, static_cast<long>(std::ceil(P - N)));
+  const long hi = std::min<long>(kPoints, static_cast<long>(std::floor(P + N)));
+  if (lo > hi) return;
+  double* s = target.data() - 1;  // s[1..1024]
+  const double inv_w = 1.0 / w;
+  const double gauss = (1.0 - L) * cG;
+  const long count = hi - lo + 1;
+  // The line's values go to a stack row in blocks of eight (a fixed trip
+  // count the compiler packs), then into the target.
+  const long padded = (count + 7) & ~7L;
+  double v_row[kRowSize];
+  if (gauss == 0) {
+    for (long i0 = 0; i0 < padded; i0 += 8)
+      for (long k = 0; k < 8; ++k) {
+        const double x = (static_cast<double>(lo + i0 + k) - P) * inv_w;
+        const double lor = 1.0 + x * x;
+        v_row[i0 + k] = x * (L / (lor * lor));
+      }
+  } else {
+    // exp(-ln2 x^2) along the points by a recurrence in four interleaved
+    // lanes: with d the offset [points] and c = ln2/w^2, g(d + 4) = g(d) r(d),
+    // r(d) = exp(-c (8d + 16)), r(d + 4) = r(d) exp(-32c). The lanes are
+    // independent, so they run packed; refreshed from exp every 64 points,
+    // which bounds the drift to some 40 units in the last place.
+    double g_row[kRowSize];
+    const double c = std::log(2.0) * inv_w * inv_w;
+    const double step2 = std::exp(-2.0 * c), step8 = std::exp(-8.0 * c), step32 = std::exp(-32.0 * c);
+    for (long i0 = 0; i0 < padded; i0 += 64) {
+      // The block's first four values by the one-step recurrence of
+      // DerivativeShape, the lanes' ratios from one exp.
+      const double d = static_cast<double>(lo + i0) - P;
+      double g[4], r[4];
+      g[0] = std::exp(-c * d * d);
+      r[0] = std::exp(-c * (8.0 * d + 16.0));
+      double r1 = std::exp(-c * (2.0 * d + 1.0));
+      for (int k = 1; k < 4; ++k) {
+        g[k] = g[k - 1] * r1;
+        r1 *= step2;
+        r[k] = r[k - 1] * step8;
+      }
+      const long end = std::min<long>(padded, i0 + 64);
+      for (long i = i0; i < end; i += 4) {
+        for (int k = 0; k < 4; ++k) {
+          g_row[i + k] = g[k];
+          g[k] *= r[k];
+          r[k] *= step32;
+        }
+      }
+    }
+    for (long i0 = 0; i0 < padded; i0 += 8)
+      for (long k = 0; k < 8; ++k) {
+        const double x = (static_cast<double>(lo + i0 + k) - P) * inv_w;
+        const double lor = 1.0 + x * x;
+        v_row[i0 + k] = x * (L / (lor * lor) + gauss * g_row[i0 + k]);
+      }
+  }
+  double* __restrict out = s + lo;
+  const double* __restrict v = v_row;
+  long i = 0;
+  for (; i + 8 <= count; i += 8)
+    for (long k = 0; k < 8; ++k) out[i + k] -= q * v[i + k];
+  for (; i < count; ++i) out[i] -= q * v[i];
+}
+
 void DrawStick(Spectrum1024& target, long p, double q, const LineTable& table) {
   const long N = table.N;
   if (N <= 0) return;

@@ -24,6 +24,18 @@ LineWidths FastMotionWidths(double tc, double W, double pa, double pg, const Cal
 // h(n) = -x [L/(1+x^2)^2 + (1-L) cG exp(-ln2 x^2)], x = n/w.
 void DerivativeShape(double w, double L, double cG, LineTable& table);
 
+// N = min(round(10 w), 1024): the points a line of half width w points
+// reaches on either side of its centre; 0 (no line) for w <= 0.05 or no number.
+int LineExtent(double w);
+
+// Adds q times the derivative line of half width w points and Lorentzian
+// fraction L centred on the fractional point P (1-based, as FieldPosition):
+// every point l of 1..1024 with |l - P| <= N, N = min(round(10 w), 1024),
+// gets q h((l - P)/w), h as in DerivativeShape. The line is evaluated at its
+// true offsets, so it moves continuously with P; at an integer P it is the
+// line DrawStick draws. N <= 0 draws nothing, as does a P that is no number.
+void DrawLine(Spectrum1024& target, double P, double q, double w, double L, double cG);
+
 // Adds one derivative line centred on integer point p with amplitude q:
 // S[p+n] += q h(n), S[p-n] -= q h(n), both wings clipped to 1..1024. The
 // centre point itself is never drawn (the derivative is zero there).

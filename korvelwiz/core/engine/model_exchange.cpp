@@ -4,6 +4,7 @@
 // (Bloch equations with exchange, in real form: xi and eta are the
 // dispersion and absorption parts of each line) at every field point.
 #include <algorithm>
+#include <cmath>
 
 #include "engine/engine_call.h"
 #include "engine/line_shape.h"
@@ -19,11 +20,12 @@ void BeginEngineCall(EngineScratch& scratch) {
 namespace {
 
 struct ExchangeLines {
-  double p[3];      // points of the lines m = +1, 0, -1
+  double p[3];      // fractional points of the lines m = +1, 0, -1
   double gamma[3];  // their half widths [points]
 };
 
-// Positions and widths of the three lines as iso places them.
+// Positions and widths of the three lines as iso places them, at the
+// fractional points of their fields.
 ExchangeLines PlaceLines(double tc, double W, double pa, double pg, const ModelContext& ctx) {
   const SpectrumConstants& sc = ctx.spectrum;
   const LineWidths w = FastMotionWidths(tc, W, pa, pg, ctx.call, sc);
@@ -33,7 +35,7 @@ ExchangeLines PlaceLines(double tc, double W, double pa, double pg, const ModelC
   ExchangeLines lines;
   for (int i = 0; i < 3; ++i) {
     const int m = 1 - i;
-    lines.p[i] = static_cast<double>(FieldToPoint(f * (sc.B0 - m * a), sc));
+    lines.p[i] = FieldPosition(f * (sc.B0 - m * a), sc);
   }
   lines.gamma[0] = w.plus;
   lines.gamma[1] = w.zero;
@@ -58,6 +60,55 @@ void FlushSingular(PowderScratch& ps) {
   ps.singular_met = true;
 }
 
+// The exchange-coupled equations in complex form, z_k = xi_k + i eta_k. lle:
+// (2x + G_k - i d_k) z_k - x (sum of the other two z) = -i, that is
+// (diag(c_k) - x 1 1^T) z = -i 1 with c_k = 3x + G_k - i d_k, whose solution
+// (Sherman-Morrison) gives sum z = -i S / (1 - x S), S = sum 1/c_k, and the
+// absorption sum eta = -Re(S / (1 - x S)). The same unknowns as the real
+// 6 x 6 system at a few complex divisions per point; false when a
+// denominator vanishes or the result is not finite, so that the caller
+// falls back on the elimination.
+bool LleAbsorption(const ExchangeLines& lines, double x, double t, double& A) {
+  double Sr = 0, Si = 0;
+  for (int k = 0; k < 3; ++k) {
+    const double re = 3.0 * x + lines.gamma[k], im = lines.p[k] - t;  // c = re - i im
+    const double n = re * re + im * im;
+    if (n == 0) return false;
+    Sr += re / n;
+    Si += im / n;
+  }
+  const double p = 1.0 - x * Sr, q = -x * Si;  // 1 - x S
+  const double n = p * p + q * q;
+  if (n == 0) return false;
+  A = -(Sr * p + Si * q) / n;
+  return std::isfinite(A);
+}
+
+// lbe: rows k, (G_k + x - i d_k) z_k - x z_b = -i; the broadener's row,
+// (G_b - i d_b) z_b - x sum z_k = -i cBr. Eliminating z_k = u_k (-i + x z_b),
+// u_k = 1/(G_k + x - i d_k), S = sum u_k:
+// z_b = -i (cBr + x S) / (G_b - i d_b - x^2 S), sum z_k = S (-i + x z_b),
+// and the absorption is its imaginary part. False as for lle.
+bool LbeAbsorption(const ExchangeLines& lines, double x, double gamma_b, double cBr, double t, double& A) {
+  double Sr = 0, Si = 0;
+  for (int k = 0; k < 3; ++k) {
+    const double re = lines.gamma[k] + x, im = lines.p[k] - t;
+    const double n = re * re + im * im;
+    if (n == 0) return false;
+    Sr += re / n;
+    Si += im / n;
+  }
+  const double db = lines.p[1] - t;
+  const double Dr = gamma_b - x * x * Sr, Di = -db - x * x * Si;  // G_b - i d_b - x^2 S
+  const double Dn = Dr * Dr + Di * Di;
+  if (Dn == 0) return false;
+  const double Nr = x * Si, Ni = -(cBr + x * Sr);  // -i (cBr + x S)
+  const double zr = (Nr * Dr + Ni * Di) / Dn, zi = (Ni * Dr - Nr * Di) / Dn;
+  const double wr = x * zr, wi = -1.0 + x * zi;  // -i + x z_b
+  A = Sr * wi + Si * wr;
+  return std::isfinite(A);
+}
+
 }  // namespace
 
 void DrawLle(const Domain& domain, const ModelContext& ctx, Spectrum1024& target) {
@@ -78,6 +129,12 @@ void DrawLle(const Domain& domain, const ModelContext& ctx, Spectrum1024& target
     }
   }
   for (int l = 1; l <= kPoints; ++l) {
+    if (LleAbsorption(lines, x, static_cast<double>(l), ps.absorption[l])) {
+      ps.failed[l] = false;
+      continue;
+    }
+    // Singular or not finite: the full elimination decides and, if singular,
+    // records the system for the diagnostic.
     ps.a = base;
     for (int k = 1; k <= 3; ++k) {
       const double d = lines.p[k - 1] - l;
@@ -134,6 +191,8 @@ void DrawLbe(const Domain& domain, const ModelContext& ctx, Spectrum1024& target
 
   // Absorption at fractional point t; false when the system is singular.
   auto absorption = [&](double t, double& A) {
+    if (LbeAbsorption(lines, x, gamma_b, cBr, t, A)) return true;
+    // Singular or not finite: the full elimination decides.
     ps.a = base;
     for (int k = 1; k <= 3; ++k) {
       const double d = lines.p[k - 1] - t;

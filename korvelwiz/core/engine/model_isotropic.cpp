@@ -21,17 +21,18 @@ void DrawIso(const Domain& domain, const ModelContext& ctx, Spectrum1024& target
   const double f = kGFree / g;
   const double A13 = ctx.settings.AC13iso, p13 = ctx.settings.AbundanceC13;
   const double widths[3] = {w.plus, w.zero, w.minus};
+  const double cG = ctx.call.cG;
   for (int i = 0; i < 3; ++i) {
     const int m = 1 - i;  // +1, 0, -1
-    LineTable& h = ctx.scratch.isotropic.lines[i];
-    DerivativeShape(widths[i], Lw, ctx.call.cG, h);
-    if (h.N <= 0) continue;
-    const double wm2 = widths[i] * widths[i];
+    const double wm = widths[i];
+    if (LineExtent(wm) <= 0) continue;  // a width that rounds to no line draws nothing
+    const double wm2 = wm * wm;
     const double centre = sc.B0 - m * a;
-    DrawStick(target, FieldToPoint(f * centre, sc), d * (1.0 - p13) / wm2, h);
+    // Every line at the fractional point of its field.
+    DrawLine(target, FieldPosition(f * centre, sc), d * (1.0 - p13) / wm2, wm, Lw, cG);
     const double q_sat = d * p13 / (2.0 * wm2);
-    DrawStick(target, FieldToPoint(f * (centre + A13 / 2.0), sc), q_sat, h);
-    DrawStick(target, FieldToPoint(f * (centre - A13 / 2.0), sc), q_sat, h);
+    DrawLine(target, FieldPosition(f * (centre + A13 / 2.0), sc), q_sat, wm, Lw, cG);
+    DrawLine(target, FieldPosition(f * (centre - A13 / 2.0), sc), q_sat, wm, Lw, cG);
   }
 }
 
@@ -107,8 +108,7 @@ void DrawTrp(const Domain& domain, const ModelContext& ctx, Spectrum1024& target
       }
     }
     ++sc.stick_count;
-    sc.stick_pos[sc.stick_count] =
-        ((consts.B0 - shift) / pg - consts.Bc + consts.Sw / 2.0) / consts.delta;
+    sc.stick_pos[sc.stick_count] = FieldPosition((consts.B0 - shift) / pg, consts);
     sc.stick_int[sc.stick_count] = intensity;
     for (int k = kTrpGroups - 1; k >= 0; --k) {
       if (++idx[k] <= count[k]) break;
@@ -117,15 +117,10 @@ void DrawTrp(const Domain& domain, const ModelContext& ctx, Spectrum1024& target
   }
 
   const double w = W / consts.delta;
-  LineTable& h = sc.lines[0];
-  DerivativeShape(w, Lw, ctx.call.cG, h);
-  if (h.N <= 0) return;
+  if (LineExtent(w) <= 0) return;
   const double q0 = d / (w * w);
-  for (int s = 1; s <= sc.stick_count; ++s) {
-    const double p_round = RoundHalfEven(sc.stick_pos[s]);
-    const long p = (p_round > -1.0e6 && p_round < 1.0e6) ? static_cast<long>(p_round) : -1000000;
-    DrawStick(target, p, q0 * sc.stick_int[s], h);
-  }
+  for (int s = 1; s <= sc.stick_count; ++s)
+    DrawLine(target, sc.stick_pos[s], q0 * sc.stick_int[s], w, Lw, ctx.call.cG);
 }
 
 }  // namespace korvel

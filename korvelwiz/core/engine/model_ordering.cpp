@@ -119,7 +119,7 @@ void Draw(const Domain& domain, const ModelContext& ctx, OrderWeight weight, Spe
     }
   }
   const LineWidths w = OrderingWidths(tc, W, pa, pg, ctx.call, consts);
-  DrawLineHistograms(scratch.hist, w, ctx.call.cG, scratch.lines, target);
+  DrawLineHistograms(scratch.hist, w, scratch.kernel, target);
 }
 
 }  // namespace

@@ -49,7 +49,7 @@ void DrawMes(const Domain& domain, const ModelContext& ctx, Spectrum1024& target
   RestrictedScratch& scratch = ctx.scratch.restricted;
   AccumulateRestrictedGrid(G2, T, AzimuthAxis::kSinFirst, weight, ctx.spectrum, scratch);
   const LineWidths w = RestrictedWidths(tc, W, TensorConstants(t, ctx.call), ctx.spectrum);
-  DrawLineHistograms(scratch.hist, w, ctx.call.cG, scratch.lines, target);
+  DrawLineHistograms(scratch.hist, w, scratch.kernel, target);
 }
 
 void DrawPsd(const Domain& domain, const ModelContext& ctx, Spectrum1024& target) {
@@ -75,7 +75,7 @@ void DrawPsd(const Domain& domain, const ModelContext& ctx, Spectrum1024& target
   RestrictedScratch& scratch = ctx.scratch.restricted;
   AccumulateRestrictedGrid(G2, T, AzimuthAxis::kCosFirst, DirectorWeight{}, ctx.spectrum, scratch);
   const LineWidths w = RestrictedWidths(tau, W, TensorConstants(t, ctx.call), ctx.spectrum);
-  DrawLineHistograms(scratch.hist, w, ctx.call.cG, scratch.lines, target);
+  DrawLineHistograms(scratch.hist, w, scratch.kernel, target);
 }
 
 }  // namespace korvel

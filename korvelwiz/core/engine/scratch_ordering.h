@@ -12,7 +12,7 @@ struct OrderingScratch {
   common::OneBased<common::OneBased<PointPositions, kMaxOrderCells>, kMaxOrderCells> cells{};
   common::OneBased<double, kMaxOrderCells> cos_phi{}, sin_phi{};  // per column
   LineHistograms hist{};
-  std::array<LineTable, 3> lines{};
+  LineKernel kernel{};
 };
 
 }  // namespace korvel

@@ -4,19 +4,12 @@
 #include <array>
 
 #include "common/one_based.h"
-#include "engine/scratch_isotropic.h"
+#include "engine/scratch_histogram.h"
 
 namespace korvel {
 
 // Points of one grid row, the closing point (azimuth 2 pi) included.
 inline constexpr int kMaxRowPoints = 120;
-
-// Stick weights on points 1..1024 of one nitrogen line.
-using Histogram1024 = common::OneBased<double, 1024>;
-
-struct LineHistograms {
-  std::array<Histogram1024, 3> line{};  // m = +1, 0, -1
-};
 
 // Fractional histogram positions of the three lines at one direction.
 using PointPositions = std::array<double, 3>;
@@ -27,7 +20,7 @@ struct RestrictedScratch {
   // row i + 1 resampled at the azimuths of row i when it has more points.
   GridRow row_a{}, row_b{}, resampled{};
   LineHistograms hist{};
-  std::array<LineTable, 3> lines{};
+  LineKernel kernel{};
 };
 
 }  // namespace korvel

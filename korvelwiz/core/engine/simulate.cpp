@@ -111,17 +111,19 @@ SpectrumScore ScoreSpectrum(const Spectrum1024& e, const Spectrum1024& f, double
   SpectrumScore t;
   t.L = L;
   t.U = U;
+  // sigma e >= sigma f is sigma (f - e) <= 0: the residual has left the
+  // run's sign (or is zero). Written as selects, since the residual of a
+  // good fit changes sign at random and a branch would mostly guess wrong.
   for (int m = L; m <= U; ++m) {
     const double r = f[m] - e[m];
-    if (sigma * e[m] >= sigma * f[m]) {
-      t.F0 += R;
-      t.F1 += (m - start) * R;
-      start = m;
-      R = r * r;
-      sigma = -sigma;
-    } else {
-      R += r * r;
-    }
+    const double r2 = r * r;
+    const bool closing = sigma > 0 ? !(r > 0) : !(r < 0);
+    const double run = static_cast<double>(m - start) * R;
+    t.F0 += closing ? R : 0.0;
+    t.F1 += closing ? run : 0.0;
+    start = closing ? m : start;
+    R = (closing ? 0.0 : R) + r2;
+    sigma = closing ? -sigma : sigma;
   }
   t.F0 += R;
   t.F1 += (U + 1 - start) * R;
@@ -209,12 +211,19 @@ float SimulateExperiment(Tvrecica& work, const ParamVec& vector, SimBuffers& buf
       // Double integral; the running first integral is kept in single
       // precision. Its sign follows the model's, so dividing by it makes
       // every domain's absorption positive.
+      // Leading zeros leave R and I at 0; past the last drawn point R stays
+      // as it is, so the trailing terms are added as one product (the same
+      // sum to the last bit or two, without a dependent chain of roundings).
+      int first = 1, last = kPoints;
+      while (first <= kPoints && target[first] == 0) ++first;
+      while (last >= first && target[last] == 0) --last;
       float R = 0;
       double I = 0;
-      for (int l = 1; l <= kPoints; ++l) {
+      for (int l = first; l <= last; ++l) {
         R = static_cast<float>(static_cast<double>(R) + target[l]);
         I += R;
       }
+      if (last < kPoints) I += static_cast<double>(R) * (kPoints - last);
       integral[k] = I;
       if (I == 0 || ArithmeticFailed()) failed = true;
     }
@@ -223,27 +232,26 @@ float SimulateExperiment(Tvrecica& work, const ParamVec& vector, SimBuffers& buf
       break;
     }
 
-    // Combine the weighted domains and scale to a maximum of 1.
+    // Combine the weighted domains and scale to a maximum of 1; the last
+    // domain's pass also finds the maximum.
+    double M = 0;
     for (int k = 1; k <= n_dom; ++k) {
-      Spectrum1024& target = domains[k];
+      double* __restrict t = total.data();
+      double* __restrict dk = domains[k].data();
       const double scale = exp.Domains[k].AbsoluteWeight() / integral[k];
       if (k == 1) {
-        for (int l = 1; l <= kPoints; ++l) total[l] = (target[l] *= scale);
+        for (int i = 0; i < kPoints; ++i) t[i] = (dk[i] *= scale);
       } else {
-        for (int l = 1; l <= kPoints; ++l) total[l] += (target[l] *= scale);
+        for (int i = 0; i < kPoints; ++i) t[i] += (dk[i] *= scale);
       }
     }
-    double M = 0;
     for (int l = 1; l <= kPoints; ++l) {
       const double m = std::fabs(total[l]);
-      if (m > M) M = m;
+      M = m > M ? m : M;
     }
-    if (M != 0) {
-      const double inv = 1.0 / M;
+    const double inv = M != 0 ? 1.0 / M : 1.0;
+    if (M != 0)
       for (int l = 1; l <= kPoints; ++l) total[l] *= inv;
-      for (int k = 1; k <= n_dom; ++k)
-        for (int l = 1; l <= kPoints; ++l) domains[k][l] *= inv;
-    }
 
     // Amplitude and linear baseline against the experiment.
     const Spectrum1024& y = buf.ExpRaw[s];
@@ -257,8 +265,15 @@ float SimulateExperiment(Tvrecica& work, const ParamVec& vector, SimBuffers& buf
       corrected[l] = y[l] - a * kAxes.u[l] - b * kAxes.v[l];
       total[l] *= alpha;
     }
-    for (int k = 1; k <= n_dom; ++k)
-      for (int l = 1; l <= kPoints; ++l) domains[k][l] *= alpha;
+    // Each domain scaled to the maximum and then by the amplitude, in one
+    // pass (the same two roundings as two passes).
+    for (int k = 1; k <= n_dom; ++k) {
+      double* __restrict dk = domains[k].data();
+      if (M != 0)
+        for (int i = 0; i < kPoints; ++i) dk[i] = (dk[i] * inv) * alpha;
+      else
+        for (int i = 0; i < kPoints; ++i) dk[i] *= alpha;
+    }
 
     const SpectrumScore t = ScoreSpectrum(corrected, total, exp.Spectra[s].NoiseWeight);
     tot0 += t.F0;

@@ -76,7 +76,9 @@ float AlignSpectra(Project& project, int i, SimBuffers& buf) {
     else
       w = f.m - sp.IntegralPeak;
     remembered[s] = sp.Frequency;
-    sp.Frequency = sp.Frequency * (1.0 - w * sp.Sweep / (sp.CenterField * 1024.0));
+    // A shift of w points is w Sweep/1023 G; the lines move with the
+    // frequency in proportion to their field, about CenterField.
+    sp.Frequency = sp.Frequency * (1.0 - w * sp.Sweep / (sp.CenterField * 1023.0));
   }
   float kept = SimulateExperiment(work, vec, buf);
   if (kept > f_old) {
