@@ -100,35 +100,26 @@ std::vector<TaskOutcome> MpiRunAll(MpiWorld& world, const std::vector<HeoTask>& 
     working[r] = false;
     --running;
     const HeoTask& task = tasks[u.task];
-    if (status.MPI_TAG == kFailed) {
+    // A failed worker is left out from now on and its run goes to another.
+    auto hand_over = [&](const std::string& what) {
       failed[r] = true;
       queue.push_front(u);
-      log << fmt::format("BB worker {} failed on experiment {} run {}: {}; the run goes to another worker", r,
-                         task.experiment, u.run, bytes)
-          << std::endl;
+      log << fmt::format("BB worker {} {}; the run goes to another worker", r, what) << std::endl;
       int alive = 0;
       for (int k = 1; k < world.size(); ++k) alive += failed[k] ? 0 : 1;
       if (alive == 0) throw std::runtime_error("every BB worker failed");
       for (int k = 1; k < world.size(); ++k)
         if (!working[k]) hand_out(k);
+    };
+    if (status.MPI_TAG == kFailed) {
+      hand_over(fmt::format("failed on experiment {} run {}: {}", task.experiment, u.run, bytes));
       continue;
     }
     RunReport report;
     try {
       report = DecodeResult(bytes, coordinates[static_cast<std::size_t>(u.task)]);
     } catch (const CodecError& e) {
-      // A garbled result is a failed worker: its run goes to another.
-      failed[r] = true;
-      queue.push_front(u);
-      log << fmt::format("BB worker {} sent an unreadable result for experiment {} run {}: {}; the run goes to "
-                         "another worker",
-                         r, task.experiment, u.run, e.what())
-          << std::endl;
-      int alive = 0;
-      for (int k = 1; k < world.size(); ++k) alive += failed[k] ? 0 : 1;
-      if (alive == 0) throw std::runtime_error("every BB worker failed");
-      for (int k = 1; k < world.size(); ++k)
-        if (!working[k]) hand_out(k);
+      hand_over(fmt::format("sent an unreadable result for experiment {} run {}: {}", task.experiment, u.run, e.what()));
       continue;
     }
     const long evaluations = report.evaluations;

@@ -48,15 +48,6 @@ heo::OperatorChoice Choice(const std::string& text) {
   return heo::OperatorChoice::kDefault;
 }
 
-// Refuses seeds that the conversion would wrap or saturate.
-CLI::Validator SeedText(std::uint64_t largest) {
-  return CLI::Validator(
-      [largest](std::string& text) -> std::string {
-        if (heo::ParseSeed(text, largest)) return {};
-        return "a seed is a whole number from 0 to " + std::to_string(largest) + ", not " + text;
-      },
-      "SEED");
-}
 
 void ShowOpenProgress(int done, int total, void*) {
   ProgressLine(fmt::format("opening: experiment {}/{}", done, total));
@@ -203,6 +194,16 @@ void AddHeoCommand(CLI::App& app) {
   cmd->add_option("--tc-d", o->tc_d, "tc-d equilibrator: default, project, on or off")->check(choice);
   cmd->add_option("--w-d", o->w_d, "W-d equilibrator: default, project, on or off")->check(choice);
   cmd->callback([o] { RunHeoCommand(*o); });
+}
+
+// Refuses seeds that the conversion would wrap or saturate.
+CLI::Validator SeedText(std::uint64_t largest) {
+  return CLI::Validator(
+      [largest](std::string& text) -> std::string {
+        if (heo::ParseSeed(text, largest)) return {};
+        return "a seed is a whole number from 0 to " + std::to_string(largest) + ", not " + text;
+      },
+      "SEED");
 }
 
 }  // namespace korvel::cli

@@ -24,15 +24,6 @@ namespace {
 
 constexpr double kScale = 1000.0;
 
-// Refuses seeds that the conversion would wrap or saturate.
-CLI::Validator SeedText(std::uint64_t largest) {
-  return CLI::Validator(
-      [largest](std::string& text) -> std::string {
-        if (heo::ParseSeed(text, largest)) return {};
-        return "a seed is a whole number from 0 to " + std::to_string(largest) + ", not " + text;
-      },
-      "SEED");
-}
 
 struct SynthOptions {
   std::string project;

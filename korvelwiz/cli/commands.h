@@ -4,6 +4,7 @@
 // message into standard error and exit status 1.
 #include <CLI/CLI.hpp>
 
+#include <cstdint>
 #include <filesystem>
 #include <string>
 #include <vector>
@@ -53,6 +54,10 @@ inline std::string WithColumnHint(std::string message) {
 // of the project or a file read with one, a folder, link, device, pipe or
 // write-protected file), so that a command refuses before its long work.
 void CheckSaveTarget(const Project& project, const std::string& path);
+
+// Validates a --seed option: a whole number from 0 to `largest`, refusing
+// what the conversion would wrap or saturate (-1, 2^64, 1e23).
+CLI::Validator SeedText(std::uint64_t largest);
 
 // Exit status a callback asks for without an error message.
 struct ExitStatus {
