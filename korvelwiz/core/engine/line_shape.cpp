@@ -2,6 +2,7 @@
 
 #include <algorithm>
 #include <cmath>
+#include <cstring>
 
 #include "common/rounding.h"
 
@@ -75,6 +76,24 @@ namespace {
 // eight, plus the lanes' overrun.
 constexpr long kRowSize = 2 * 1024 + 1 + 7 + 64;
 
+// Eight doubles as one value (GCC and Clang vector extension): element-wise
+// arithmetic, a scalar operand stands for eight copies of itself. The
+// helpers are internal and inlined, so the calling convention GCC warns
+// about for such values (-Wpsabi) never crosses a library boundary.
+#if defined(__GNUC__) && !defined(__clang__)
+#pragma GCC diagnostic ignored "-Wpsabi"
+#endif
+using Block = double __attribute__((vector_size(64)));
+constexpr Block kBlockSteps = {0, 1, 2, 3, 4, 5, 6, 7};
+
+inline Block LoadBlock(const double* p) {
+  Block b;
+  std::memcpy(&b, p, sizeof b);
+  return b;
+}
+
+inline void StoreBlock(double* p, const Block& b) { std::memcpy(p, &b, sizeof b); }
+
 }  // namespace
 
 int LineExtent(double w) {
@@ -95,17 +114,20 @@ void DrawLine(Spectrum1024& target, double P, double q, double w, double L, doub
   const double inv_w = 1.0 / w;
   const double gauss = (1.0 - L) * cG;
   const long count = hi - lo + 1;
-  // The line's values go to a stack row in blocks of eight (a fixed trip
-  // count the compiler packs), then into the target.
+  // The line's values go to a stack row in blocks of eight, then into the
+  // target. The blocks are written as vectors: the compiler's own packing
+  // of these loops comes and goes with the surrounding code (and never
+  // packs a conversion from a 64-bit integer below AVX-512). Every lane
+  // does the scalar expression's operations in the same order, so the
+  // values are the scalar ones to the bit; lo + i0 + k is exact in double.
   const long padded = (count + 7) & ~7L;
   double v_row[kRowSize];
   if (gauss == 0) {
-    for (long i0 = 0; i0 < padded; i0 += 8)
-      for (long k = 0; k < 8; ++k) {
-        const double x = (static_cast<double>(lo + i0 + k) - P) * inv_w;
-        const double lor = 1.0 + x * x;
-        v_row[i0 + k] = x * (L / (lor * lor));
-      }
+    for (long i0 = 0; i0 < padded; i0 += 8) {
+      const Block x = ((static_cast<double>(lo + i0) + kBlockSteps) - P) * inv_w;
+      const Block lor = 1.0 + x * x;
+      StoreBlock(v_row + i0, x * (L / (lor * lor)));
+    }
   } else {
     // exp(-ln2 x^2) along the points by a recurrence in four interleaved
     // lanes: with d the offset [points] and c = ln2/w^2, g(d + 4) = g(d) r(d),
@@ -137,18 +159,16 @@ void DrawLine(Spectrum1024& target, double P, double q, double w, double L, doub
         }
       }
     }
-    for (long i0 = 0; i0 < padded; i0 += 8)
-      for (long k = 0; k < 8; ++k) {
-        const double x = (static_cast<double>(lo + i0 + k) - P) * inv_w;
-        const double lor = 1.0 + x * x;
-        v_row[i0 + k] = x * (L / (lor * lor) + gauss * g_row[i0 + k]);
-      }
+    for (long i0 = 0; i0 < padded; i0 += 8) {
+      const Block x = ((static_cast<double>(lo + i0) + kBlockSteps) - P) * inv_w;
+      const Block lor = 1.0 + x * x;
+      StoreBlock(v_row + i0, x * (L / (lor * lor) + gauss * LoadBlock(g_row + i0)));
+    }
   }
   double* __restrict out = s + lo;
   const double* __restrict v = v_row;
   long i = 0;
-  for (; i + 8 <= count; i += 8)
-    for (long k = 0; k < 8; ++k) out[i + k] -= q * v[i + k];
+  for (; i + 8 <= count; i += 8) StoreBlock(out + i, LoadBlock(out + i) - q * LoadBlock(v + i));
   for (; i < count; ++i) out[i] -= q * v[i];
 }
 
