@@ -2,9 +2,9 @@
 
 #include <algorithm>
 #include <cmath>
-#include <cstring>
 
 #include "common/rounding.h"
+#include "engine/lanes.h"
 
 namespace korvel {
 
@@ -76,24 +76,6 @@ namespace {
 // eight, plus the lanes' overrun.
 constexpr long kRowSize = 2 * 1024 + 1 + 7 + 64;
 
-// Eight doubles as one value (GCC and Clang vector extension): element-wise
-// arithmetic, a scalar operand stands for eight copies of itself. The
-// helpers are internal and inlined, so the calling convention GCC warns
-// about for such values (-Wpsabi) never crosses a library boundary.
-#if defined(__GNUC__) && !defined(__clang__)
-#pragma GCC diagnostic ignored "-Wpsabi"
-#endif
-using Block = double __attribute__((vector_size(64)));
-constexpr Block kBlockSteps = {0, 1, 2, 3, 4, 5, 6, 7};
-
-inline Block LoadBlock(const double* p) {
-  Block b;
-  std::memcpy(&b, p, sizeof b);
-  return b;
-}
-
-inline void StoreBlock(double* p, const Block& b) { std::memcpy(p, &b, sizeof b); }
-
 }  // namespace
 
 int LineExtent(double w) {
@@ -115,11 +97,9 @@ void DrawLine(Spectrum1024& target, double P, double q, double w, double L, doub
   const double gauss = (1.0 - L) * cG;
   const long count = hi - lo + 1;
   // The line's values go to a stack row in blocks of eight, then into the
-  // target. The blocks are written as vectors: the compiler's own packing
-  // of these loops comes and goes with the surrounding code (and never
-  // packs a conversion from a 64-bit integer below AVX-512). Every lane
-  // does the scalar expression's operations in the same order, so the
-  // values are the scalar ones to the bit; lo + i0 + k is exact in double.
+  // target, as packed blocks (GCC never packs a conversion from a 64-bit
+  // integer below AVX-512, so the point numbers are counted in double,
+  // where lo + i0 + k is exact).
   const long padded = (count + 7) & ~7L;
   double v_row[kRowSize];
   if (gauss == 0) {
