@@ -2,6 +2,7 @@
 
 #include <cfenv>
 #include <cmath>
+#include <cstring>
 #include <limits>
 
 #include "engine/constants.h"
@@ -250,14 +251,18 @@ float SimulateExperiment(Tvrecica& work, const ParamVec& vector, SimBuffers& buf
     }
     // The largest |total| lane by lane, then across the lanes: the maximum
     // does not depend on the order in which it is taken.
-    Block Mb = {};
-    for (int i = 0; i < kPoints; i += kBlockLanes) {
-      const Block m = LoadBlock(tot + i);
-      const Block am = m < 0 ? -m : m;
-      Mb = am > Mb ? am : Mb;
+    // Pairs, the width of the baseline registers, so that the selects
+    // "a > b ? a : b" become packed maxima; |m| is the larger of m and -m.
+    using Pair = double __attribute__((vector_size(16)));
+    Pair Mp = {};
+    for (int i = 0; i < kPoints; i += 2) {
+      Pair m;
+      std::memcpy(&m, tot + i, sizeof m);
+      const Pair neg = -m;
+      const Pair am = neg > m ? neg : m;
+      Mp = am > Mp ? am : Mp;
     }
-    double M = 0;
-    for (int j = 0; j < kBlockLanes; ++j) M = Mb[j] > M ? Mb[j] : M;
+    double M = Mp[0] > Mp[1] ? Mp[0] : Mp[1];
     const double inv = M != 0 ? 1.0 / M : 1.0;
     if (M != 0)
       for (int i = 0; i < kPoints; i += kBlockLanes) StoreBlock(tot + i, LoadBlock(tot + i) * inv);
