@@ -96,9 +96,9 @@ void DrawLine(Spectrum1024& target, double P, double q, double w, double L, doub
   const double inv_w = 1.0 / w;
   const double gauss = (1.0 - L) * cG;
   const long count = hi - lo + 1;
-  // The line is evaluated and added in blocks of eight points, packed
-  // (GCC never packs a conversion from a 64-bit integer below AVX-512, so
-  // the point numbers are counted in double, where lo + i0 + k is exact).
+  // The line is evaluated and added in blocks of eight points, packed (x86
+  // has no packed conversion from a 64-bit integer below AVX-512, so the
+  // point numbers are counted in double, where lo + i0 + k is exact).
   // The last, partial block goes through a stack row.
   const long padded = (count + 7) & ~7L;
   double* __restrict out = s + lo;
