@@ -4,6 +4,7 @@
 #include <cmath>
 
 #include "common/rounding.h"
+#include "engine/lanes.h"
 
 namespace korvel {
 
@@ -95,61 +96,64 @@ void DrawLine(Spectrum1024& target, double P, double q, double w, double L, doub
   const double inv_w = 1.0 / w;
   const double gauss = (1.0 - L) * cG;
   const long count = hi - lo + 1;
-  // The line's values go to a stack row in blocks of eight (a fixed trip
-  // count the compiler packs), then into the target.
+  // The line is evaluated and added in blocks of eight points, packed (x86
+  // has no packed conversion from a 64-bit integer below AVX-512, so the
+  // point numbers are counted in double, where lo + i0 + k is exact).
+  // The last, partial block goes through a stack row.
   const long padded = (count + 7) & ~7L;
-  double v_row[kRowSize];
+  double* __restrict out = s + lo;
+  const auto add_blocks = [&](auto value) {
+    long i0 = 0;
+    for (; i0 + 8 <= count; i0 += 8) StoreBlock(out + i0, LoadBlock(out + i0) - q * value(i0));
+    if (i0 < count) {
+      double tail[kBlockLanes];
+      StoreBlock(tail, value(i0));
+      for (long k = 0; i0 + k < count; ++k) out[i0 + k] -= q * tail[k];
+    }
+  };
   if (gauss == 0) {
-    for (long i0 = 0; i0 < padded; i0 += 8)
-      for (long k = 0; k < 8; ++k) {
-        const double x = (static_cast<double>(lo + i0 + k) - P) * inv_w;
-        const double lor = 1.0 + x * x;
-        v_row[i0 + k] = x * (L / (lor * lor));
-      }
-  } else {
-    // exp(-ln2 x^2) along the points by a recurrence in four interleaved
-    // lanes: with d the offset [points] and c = ln2/w^2, g(d + 4) = g(d) r(d),
-    // r(d) = exp(-c (8d + 16)), r(d + 4) = r(d) exp(-32c). The lanes are
-    // independent, so they run packed; refreshed from exp every 64 points,
-    // which bounds the drift to some 40 units in the last place.
-    double g_row[kRowSize];
-    const double c = std::log(2.0) * inv_w * inv_w;
-    const double step2 = std::exp(-2.0 * c), step8 = std::exp(-8.0 * c), step32 = std::exp(-32.0 * c);
-    for (long i0 = 0; i0 < padded; i0 += 64) {
-      // The block's first four values by the one-step recurrence of
-      // DerivativeShape, the lanes' ratios from one exp.
-      const double d = static_cast<double>(lo + i0) - P;
-      double g[4], r[4];
-      g[0] = std::exp(-c * d * d);
-      r[0] = std::exp(-c * (8.0 * d + 16.0));
-      double r1 = std::exp(-c * (2.0 * d + 1.0));
-      for (int k = 1; k < 4; ++k) {
-        g[k] = g[k - 1] * r1;
-        r1 *= step2;
-        r[k] = r[k - 1] * step8;
-      }
-      const long end = std::min<long>(padded, i0 + 64);
-      for (long i = i0; i < end; i += 4) {
-        for (int k = 0; k < 4; ++k) {
-          g_row[i + k] = g[k];
-          g[k] *= r[k];
-          r[k] *= step32;
-        }
+    add_blocks([&](long i0) {
+      const Block x = ((static_cast<double>(lo + i0) + kBlockSteps) - P) * inv_w;
+      const Block lor = 1.0 + x * x;
+      return Block(x * (L / (lor * lor)));
+    });
+    return;
+  }
+  // exp(-ln2 x^2) along the points by a recurrence in four interleaved
+  // lanes: with d the offset [points] and c = ln2/w^2, g(d + 4) = g(d) r(d),
+  // r(d) = exp(-c (8d + 16)), r(d + 4) = r(d) exp(-32c). The lanes are
+  // independent, so they run packed; refreshed from exp every 64 points,
+  // which bounds the drift to some 40 units in the last place.
+  double g_row[kRowSize];
+  const double c = std::log(2.0) * inv_w * inv_w;
+  const double step2 = std::exp(-2.0 * c), step8 = std::exp(-8.0 * c), step32 = std::exp(-32.0 * c);
+  for (long i0 = 0; i0 < padded; i0 += 64) {
+    // The block's first four values by the one-step recurrence of
+    // DerivativeShape, the lanes' ratios from one exp.
+    const double d = static_cast<double>(lo + i0) - P;
+    double g[4], r[4];
+    g[0] = std::exp(-c * d * d);
+    r[0] = std::exp(-c * (8.0 * d + 16.0));
+    double r1 = std::exp(-c * (2.0 * d + 1.0));
+    for (int k = 1; k < 4; ++k) {
+      g[k] = g[k - 1] * r1;
+      r1 *= step2;
+      r[k] = r[k - 1] * step8;
+    }
+    const long end = std::min<long>(padded, i0 + 64);
+    for (long i = i0; i < end; i += 4) {
+      for (int k = 0; k < 4; ++k) {
+        g_row[i + k] = g[k];
+        g[k] *= r[k];
+        r[k] *= step32;
       }
     }
-    for (long i0 = 0; i0 < padded; i0 += 8)
-      for (long k = 0; k < 8; ++k) {
-        const double x = (static_cast<double>(lo + i0 + k) - P) * inv_w;
-        const double lor = 1.0 + x * x;
-        v_row[i0 + k] = x * (L / (lor * lor) + gauss * g_row[i0 + k]);
-      }
   }
-  double* __restrict out = s + lo;
-  const double* __restrict v = v_row;
-  long i = 0;
-  for (; i + 8 <= count; i += 8)
-    for (long k = 0; k < 8; ++k) out[i + k] -= q * v[i + k];
-  for (; i < count; ++i) out[i] -= q * v[i];
+  add_blocks([&](long i0) {
+    const Block x = ((static_cast<double>(lo + i0) + kBlockSteps) - P) * inv_w;
+    const Block lor = 1.0 + x * x;
+    return Block(x * (L / (lor * lor) + gauss * LoadBlock(g_row + i0)));
+  });
 }
 
 void DrawStick(Spectrum1024& target, long p, double q, const LineTable& table) {

@@ -2,10 +2,12 @@
 
 #include <cfenv>
 #include <cmath>
+#include <cstring>
 #include <limits>
 
 #include "engine/constants.h"
 #include "engine/engine_call.h"
+#include "engine/lanes.h"
 #include "engine/models.h"
 
 namespace korvel {
@@ -234,24 +236,36 @@ float SimulateExperiment(Tvrecica& work, const ParamVec& vector, SimBuffers& buf
 
     // Combine the weighted domains and scale to a maximum of 1; the last
     // domain's pass also finds the maximum.
-    double M = 0;
+    // The element-wise passes run as packed blocks (engine/lanes.h), with
+    // the scalar operations in the scalar order.
+    static_assert(kPoints % kBlockLanes == 0);
+    double* __restrict tot = total.data();
     for (int k = 1; k <= n_dom; ++k) {
-      double* __restrict t = total.data();
       double* __restrict dk = domains[k].data();
       const double scale = exp.Domains[k].AbsoluteWeight() / integral[k];
-      if (k == 1) {
-        for (int i = 0; i < kPoints; ++i) t[i] = (dk[i] *= scale);
-      } else {
-        for (int i = 0; i < kPoints; ++i) t[i] += (dk[i] *= scale);
+      for (int i = 0; i < kPoints; i += kBlockLanes) {
+        const Block scaled = LoadBlock(dk + i) * scale;
+        StoreBlock(dk + i, scaled);
+        StoreBlock(tot + i, k == 1 ? scaled : LoadBlock(tot + i) + scaled);
       }
     }
-    for (int l = 1; l <= kPoints; ++l) {
-      const double m = std::fabs(total[l]);
-      M = m > M ? m : M;
+    // The largest |total| lane by lane, then across the lanes: the maximum
+    // does not depend on the order in which it is taken.
+    // Pairs, the width of the baseline registers, so that the selects
+    // "a > b ? a : b" become packed maxima; |m| is the larger of m and -m.
+    using Pair = double __attribute__((vector_size(16)));
+    Pair Mp = {};
+    for (int i = 0; i < kPoints; i += 2) {
+      Pair m;
+      std::memcpy(&m, tot + i, sizeof m);
+      const Pair neg = -m;
+      const Pair am = neg > m ? neg : m;
+      Mp = am > Mp ? am : Mp;
     }
+    double M = Mp[0] > Mp[1] ? Mp[0] : Mp[1];
     const double inv = M != 0 ? 1.0 / M : 1.0;
     if (M != 0)
-      for (int l = 1; l <= kPoints; ++l) total[l] *= inv;
+      for (int i = 0; i < kPoints; i += kBlockLanes) StoreBlock(tot + i, LoadBlock(tot + i) * inv);
 
     // Amplitude and linear baseline against the experiment.
     const Spectrum1024& y = buf.ExpRaw[s];
@@ -261,18 +275,24 @@ float SimulateExperiment(Tvrecica& work, const ParamVec& vector, SimBuffers& buf
       failed = true;
       break;
     }
-    for (int l = 1; l <= kPoints; ++l) {
-      corrected[l] = y[l] - a * kAxes.u[l] - b * kAxes.v[l];
-      total[l] *= alpha;
+    {
+      double* __restrict c = corrected.data();
+      const double* __restrict yd = y.data();
+      const double* __restrict u = &kAxes.u[1];
+      const double* __restrict v = &kAxes.v[1];
+      for (int i = 0; i < kPoints; i += kBlockLanes) {
+        StoreBlock(c + i, LoadBlock(yd + i) - a * LoadBlock(u + i) - b * LoadBlock(v + i));
+        StoreBlock(tot + i, LoadBlock(tot + i) * alpha);
+      }
     }
     // Each domain scaled to the maximum and then by the amplitude, in one
     // pass (the same two roundings as two passes).
     for (int k = 1; k <= n_dom; ++k) {
       double* __restrict dk = domains[k].data();
       if (M != 0)
-        for (int i = 0; i < kPoints; ++i) dk[i] = (dk[i] * inv) * alpha;
+        for (int i = 0; i < kPoints; i += kBlockLanes) StoreBlock(dk + i, (LoadBlock(dk + i) * inv) * alpha);
       else
-        for (int i = 0; i < kPoints; ++i) dk[i] *= alpha;
+        for (int i = 0; i < kPoints; i += kBlockLanes) StoreBlock(dk + i, LoadBlock(dk + i) * alpha);
     }
 
     const SpectrumScore t = ScoreSpectrum(corrected, total, exp.Spectra[s].NoiseWeight);

@@ -2,6 +2,8 @@
 
 #include <algorithm>
 
+#include "engine/lanes.h"
+
 namespace korvel {
 namespace {
 
@@ -25,12 +27,11 @@ long BuildKernel(double w, LineKernel& kernel) {
   return N;
 }
 
-// s[0..len) += q k[0..len). Blocks of eight with a fixed trip count and
-// unaliased pointers, which the compiler turns into packed arithmetic.
+// s[0..len) += q k[0..len), in packed blocks of eight (engine/lanes.h;
+// the compiler left the plain loop scalar).
 void AddScaled(double* __restrict s, const double* __restrict k, double q, long len) {
   long i = 0;
-  for (; i + 8 <= len; i += 8)
-    for (int j = 0; j < 8; ++j) s[i + j] += q * k[i + j];
+  for (; i + kBlockLanes <= len; i += kBlockLanes) StoreBlock(s + i, LoadBlock(s + i) + q * LoadBlock(k + i));
   for (; i < len; ++i) s[i] += q * k[i];
 }
 
@@ -43,9 +44,9 @@ void AddScaled4(double* __restrict s, const double* __restrict k, const double q
   const double* __restrict k2 = k - 2;
   const double* __restrict k3 = k - 3;
   long i = 0;
-  for (; i + 8 <= len; i += 8)
-    for (int j = 0; j < 8; ++j)
-      s[i + j] += q0 * k[i + j] + q1 * k1[i + j] + q2 * k2[i + j] + q3 * k3[i + j];
+  for (; i + kBlockLanes <= len; i += kBlockLanes)
+    StoreBlock(s + i, LoadBlock(s + i) + (q0 * LoadBlock(k + i) + q1 * LoadBlock(k1 + i) +
+                                          q2 * LoadBlock(k2 + i) + q3 * LoadBlock(k3 + i)));
   for (; i < len; ++i) s[i] += q0 * k[i] + q1 * k1[i] + q2 * k2[i] + q3 * k3[i];
 }
 
