@@ -179,6 +179,14 @@ void RunErrors(const ErrorsOptions& o) {
       }
       text += "\n";
     }
+    nlohmann::json derived = nlohmann::json::array();
+    for (int k = 1; k <= e.DomainCount; ++k) {
+      const std::string line = DerivedLine(project.vreca.settings, e, k);
+      if (!line.empty()) text += fmt::format("  derived, domain {} {}: {}\n", k, TypeKeyword(e.Domains[k].type), line);
+      nlohmann::json d = DerivedJson(project.vreca.settings, e, k);
+      d["domain"] = k;
+      derived.push_back(d);
+    }
     if (o.json) {
       exps.push_back({{"index", i},
                       {"files", SpectrumFiles(e)},
@@ -186,7 +194,8 @@ void RunErrors(const ErrorsOptions& o) {
                       {"errors_valid", ok},
                       {"second_pass", ws->second_pass},
                       {"parameters", params},
-                      {"correlations", corr}});
+                      {"correlations", corr},
+                      {"derived", derived}});
     } else {
       std::cout << text;
     }

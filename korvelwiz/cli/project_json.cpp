@@ -1,12 +1,15 @@
 #include "project_json.h"
 
 #include <fmt/format.h>
+#include <fmt/ranges.h>
 #include <unistd.h>
 
 #include <cmath>
 #include <cstdio>
+#include <vector>
 
 #include "common/fixed_format.h"
+#include "session/derived_quantities.h"
 #include "session/presentation.h"
 
 namespace korvel::cli {
@@ -49,6 +52,7 @@ nlohmann::json ProjectJson(const Project& project, bool with_errors) {
         }
         dom["errors"] = errors;
         dom["error_texts"] = texts;
+        dom["derived"] = DerivedJson(project.vreca.settings, e, k);
       }
       domains.push_back(dom);
     }
@@ -120,7 +124,52 @@ std::string DomainLines(const ProjectSettings& settings, const Tspcmf& e, bool w
       if (!mark.empty()) out += fmt::format(" {}", mark);
     }
     out += "\n";
+    if (with_errors) {
+      const std::string derived = DerivedLine(settings, e, k);
+      if (!derived.empty()) out += "    derived: " + derived + "\n";
+    }
   }
+  return out;
+}
+
+namespace {
+
+std::string DerivedText(const DerivedValue& v, int decimals) {
+  if (!(v.error > 0)) return common::FormatFixed(v.value, 1, decimals);
+  return ValueWithErrorText(v.value, v.error, decimals);
+}
+
+nlohmann::json DerivedValueJson(const DerivedValue& v, int decimals) {
+  return {{"value", v.value}, {"error", v.error}, {"text", DerivedText(v, decimals)}};
+}
+
+}  // namespace
+
+std::string DerivedLine(const ProjectSettings& settings, const Tspcmf& e, int domain) {
+  const DomainDerived q = DeriveDomainQuantities(settings, e, domain);
+  std::vector<std::string> parts;
+  if (q.has_coupling) {
+    parts.push_back("aN=" + DerivedText(q.aN_gauss, kCouplingDecimals) + " G");
+    parts.push_back("aN=" + DerivedText(q.aN_MHz, kCouplingDecimals) + " MHz");
+  }
+  for (int s = 1; s <= q.spectra; ++s)
+    parts.push_back((q.spectra > 1 ? fmt::format("g_iso({})=", s) : std::string("g_iso=")) +
+                    DerivedText(q.g_iso[s], kGDecimals));
+  if (q.has_exchange) parts.push_back("nu_ex=" + DerivedText(q.exchange_MHz, kCouplingDecimals) + " MHz");
+  return fmt::format("{}", fmt::join(parts, " "));
+}
+
+nlohmann::json DerivedJson(const ProjectSettings& settings, const Tspcmf& e, int domain) {
+  const DomainDerived q = DeriveDomainQuantities(settings, e, domain);
+  nlohmann::json out = nlohmann::json::object();
+  if (q.has_coupling) {
+    out["aN_G"] = DerivedValueJson(q.aN_gauss, kCouplingDecimals);
+    out["aN_MHz"] = DerivedValueJson(q.aN_MHz, kCouplingDecimals);
+  }
+  nlohmann::json g = nlohmann::json::array();
+  for (int s = 1; s <= q.spectra; ++s) g.push_back(DerivedValueJson(q.g_iso[s], kGDecimals));
+  if (q.spectra > 0) out["g_iso"] = g;
+  if (q.has_exchange) out["exchange_MHz"] = DerivedValueJson(q.exchange_MHz, kCouplingDecimals);
   return out;
 }
 

@@ -39,6 +39,19 @@ std::string ValueAndError(const Domain& d, int row);
 // step of a limit is followed by "[at min]" or "[at max]".
 std::string DomainLines(const ProjectSettings& settings, const Tspcmf& e, bool with_errors);
 
+// The derived quantities of domain `domain` (derived_quantities.h) as
+// text, "aN=15.12+-0.03 G aN=42.38+-0.08 MHz g_iso=2.00583+-0.00004
+// nu_ex=12.3+-1.1 MHz" (g_iso(1)=..., g_iso(2)=... for several spectra;
+// nu_ex only for lle and lbe), each error by ShowValueWithError and a
+// value without error (nothing it depends on was fitted) alone. Empty
+// when the domain has none.
+std::string DerivedLine(const ProjectSettings& settings, const Tspcmf& e, int domain);
+
+// The same as JSON: {"aN_G":{"value","error","text"}, "aN_MHz":{...},
+// "g_iso":[{...} per spectrum 1..SpectrumCount], "exchange_MHz":{...}},
+// each key only where the quantity exists; "error" 0 means not fitted.
+nlohmann::json DerivedJson(const ProjectSettings& settings, const Tspcmf& e, int domain);
+
 void ProgressLine(const std::string& text);
 void EndProgressLine();
 

@@ -209,14 +209,15 @@ QStringList ParameterLines(const ProjectSettings& settings, const Tspcmf& exp) {
     const DomainDerived q = DeriveDomainQuantities(settings, exp, k);
     if (q.has_coupling)
       lines << QStringLiteral("  aN = %1 G = %2 MHz")
-                   .arg(WithError(q.aN_gauss.value, q.aN_gauss.error, 2), WithError(q.aN_MHz.value, q.aN_MHz.error, 2));
+                   .arg(WithError(q.aN_gauss.value, q.aN_gauss.error, kCouplingDecimals),
+                        WithError(q.aN_MHz.value, q.aN_MHz.error, kCouplingDecimals));
     for (int s = 1; s <= q.spectra; ++s)
       lines << QStringLiteral("  g_iso%1 = %2")
                    .arg(q.spectra > 1 ? QStringLiteral(" (%1)").arg(s) : QString(),
-                        WithError(q.g_iso[s].value, q.g_iso[s].error, 5));
+                        WithError(q.g_iso[s].value, q.g_iso[s].error, kGDecimals));
     if (q.has_exchange)
       lines << QStringLiteral("  \u03BD_ex = %1 MHz")
-                   .arg(WithError(q.exchange_MHz.value, q.exchange_MHz.error, 2));
+                   .arg(WithError(q.exchange_MHz.value, q.exchange_MHz.error, kCouplingDecimals));
   }
   lines << QStringLiteral("\u03C7\u00B2 = %1").arg(QString::number(exp.Fitness, 'f', 3));
   return lines;

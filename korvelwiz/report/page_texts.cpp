@@ -4,6 +4,7 @@
 
 #include "common/fixed_format.h"
 #include "notations.h"
+#include "session/derived_quantities.h"
 #include "session/presentation.h"
 
 namespace korvel::report {
@@ -23,6 +24,35 @@ std::string LimitLine(const char* caption, DomainType t, const TypeParamTable& t
             std::string(p.unit);
   }
   return text;
+}
+
+// "aN = 15.12 (\xB1" "3) G": the value and its error in units of the
+// value's last decimal, as the parameters above it are printed.
+std::string DerivedText(const char* name, const DerivedValue& v, int decimals, const char* unit) {
+  std::string text = std::string(name) + " = ";
+  if (v.error > 0) {
+    const ValueErrorText shown = ShowValueWithError(v.value, v.error, decimals);
+    text += shown.value + " (\xB1" + shown.last_units + ")";
+  } else {
+    text += common::FormatFixed(v.value, 1, decimals);
+  }
+  if (*unit != '\0') text += std::string(" ") + unit;
+  return text;
+}
+
+std::vector<std::string> DerivedTexts(const ProjectSettings& settings, const Tspcmf& exp, int S) {
+  const DomainDerived q = DeriveDomainQuantities(settings, exp, S);
+  std::vector<std::string> texts;
+  if (q.has_coupling) {
+    texts.push_back(DerivedText("aN", q.aN_gauss, kCouplingDecimals, "G"));
+    texts.push_back(DerivedText("aN", q.aN_MHz, kCouplingDecimals, "MHz"));
+  }
+  for (int W = 1; W <= q.spectra; ++W) {
+    const std::string name = q.spectra > 1 ? "g_iso(" + std::to_string(W) + ")" : std::string("g_iso");
+    texts.push_back(DerivedText(name.c_str(), q.g_iso[W], kGDecimals, ""));
+  }
+  if (q.has_exchange) texts.push_back(DerivedText("nu_ex", q.exchange_MHz, kCouplingDecimals, "MHz"));
+  return texts;
 }
 
 }  // namespace
@@ -108,6 +138,14 @@ std::vector<ListLine> DomainLines(const Tspcmf& exp, const ProjectSettings* sett
       if (!mark.empty()) text += (p.unit.empty() ? "" : " ") + std::string(mark);
       lines.push_back({++m, std::move(text), false});
     }
+    ++m;
+  }
+  if (settings == nullptr) return lines;
+  for (int S = 1; S <= std::min<int>(exp.DomainCount, kMaxDomains); ++S) {
+    const std::vector<std::string> texts = DerivedTexts(*settings, exp, S);
+    if (texts.empty() || m + 1 + static_cast<int>(texts.size()) > kLastListLineOnPage) break;
+    lines.push_back({++m, "Derived, domain " + std::to_string(S), true});
+    for (const std::string& text : texts) lines.push_back({++m, text, false});
     ++m;
   }
   return lines;

@@ -36,11 +36,21 @@ std::string FitnessLine(const Tspcmf& exp);
 // the uniform crossover.
 std::vector<ListLine> SettingsLines(const ProjectSettings& s);
 
+// The last list line above the page bottom: Round((0.4 m + 2.6) H) < 30 H.
+inline constexpr int kLastListLineOnPage = 68;
+
 // The domain list of an experiment page, from line 1: per domain a bold
 // "Domain S of TYPE type", one line per palette row with its value and
 // error, then an empty line (left out). Lines past the page bottom are
 // still listed; the drawing clips them. With `settings`, a fitted value
-// within one grid step of a limit ends with " [at min]" or " [at max]".
+// within one grid step of a limit ends with " [at min]" or " [at max]",
+// and below the last domain, for each domain whose block still fits on
+// the page (the domains' own lines keep their places), a bold
+// "Derived, domain S" and its derived quantities, one a line, with their
+// errors as the parameters show them: "aN = 15.12 (\xB1" "3) G",
+// "aN = 42.38 (\xB1" "8) MHz", "g_iso = 2.00583 (\xB1" "4)" ("g_iso(W)" for
+// each of several spectra) and, for lle and lbe, "nu_ex = 12.34 (\xB1"
+// "11) MHz"; a value that nothing fitted depends on stands alone.
 std::vector<ListLine> DomainLines(const Tspcmf& exp, const ProjectSettings* settings = nullptr);
 
 // "Domain S of keyword type" for domain S.

@@ -79,6 +79,38 @@ grep -q "error calculation successful for 0" "$work/save.txt" || fail "save repo
 # The diagnostic is named after the whole name of the saved project.
 [ -f "$work/pinned_saved_Exc_GaussJ.txt" ] || fail "diagnostic file"
 
+# Derived quantities: with pa switched on, aN = pa (6.2 + 5.9 + 33.5) / 3
+# = 15.2 pa G and its error 15.2 times that of pa: the value in the text
+# (to the printed resolution), value and error in the JSON (exactly); fit
+# prints them too.
+project coupling.mtp 1 "F T T T F F "
+"$korvel" errors "$work/coupling.mtp" > "$work/coupling.txt"
+grep -Eq "^  derived, domain 1 iso: aN=[0-9.]+\+-(< )?[0-9.]+ G aN=[0-9.]+\+-(< )?[0-9.]+ MHz g_iso=[0-9.]+$" \
+  "$work/coupling.txt" || fail "errors derived line: $(cat "$work/coupling.txt")"
+pa=$(sed -n 's/.* domain 1 pa *\([0-9.]*\)+-.*/\1/p' "$work/coupling.txt")
+aN=$(sed -n 's/.* aN=\([0-9.]*\)+-.* G aN=.*/\1/p' "$work/coupling.txt")
+echo "$pa $aN" | awk '{ d = $2 - 15.2 * $1; if (d < 0) d = -d; exit !(NF == 2 && d <= 0.002) }' ||
+  fail "aN text $aN does not follow pa $pa"
+"$korvel" errors "$work/coupling.mtp" --json | tr -d ' \n' > "$work/coupling.json"
+pa=$(sed -n 's/.*"error":\([^,]*\),"error_text":"[^"]*","kept":[a-z]*,"name":"pa","row":4,"value":\([^}]*\)}.*/\2 \1/p' "$work/coupling.json")
+aN=$(sed -n 's/.*"aN_G":{"error":\([^,]*\),"text":"[^"]*","value":\([^}]*\)}.*/\2 \1/p' "$work/coupling.json")
+echo "$pa $aN" | awk 'function rel(a, b) { d = a - b; if (d < 0) d = -d; return d <= 1e-6 * (b < 0 ? -b : b) }
+  { exit !(NF == 4 && $4 > 0 && rel($3, 15.2 * $1) && rel($4, 15.2 * $2)) }' || fail "aN json $aN does not follow pa $pa"
+for key in '"derived":[{' '"aN_MHz":{' '"g_iso":[{' '"domain":1'; do
+  grep -qF "$key" "$work/coupling.json" || fail "errors json lacks $key"
+done
+! grep -q '"exchange_MHz"' "$work/coupling.json" || fail "an exchange frequency for iso"
+"$korvel" fit "$work/coupling.mtp" > "$work/coupling_fit.txt"
+grep -Eq "^    derived: aN=[0-9.]+\+-(< )?[0-9.]+ G aN=.* MHz g_iso=" "$work/coupling_fit.txt" || fail "fit derived line"
+"$korvel" fit "$work/coupling.mtp" --json | tr -d ' \n' | grep -q '"derived":{"aN_G":{"error":' || fail "fit json derived"
+# An exchange model gives the exchange frequency: the lle domain of the
+# bundled mem + lle example, Wex switched on.
+mkdir "$work/ex" && cp "$examples"/* "$work/ex"/
+"$korvel" errors "$work/ex/truth.mtp" --experiment 6 > "$work/lle.txt"
+grep -Eq "^  derived, domain 2 lle: aN=.* g_iso=.* nu_ex=[0-9.]+\+-[0-9.]+ MHz$" "$work/lle.txt" || fail "lle: $(cat "$work/lle.txt")"
+"$korvel" errors "$work/ex/truth.mtp" --experiment 6 --json | tr -d ' \n' | grep -q '"exchange_MHz":{"error":' ||
+  fail "lle json"
+
 # Errors: an experiment that does not exist, a save that cannot be written.
 if "$korvel" fit "$work/start.mtp" --experiment 9 2> "$work/err.txt"; then fail "experiment 9 accepted"; fi
 grep -q "experiment 9" "$work/err.txt" || fail "message for experiment 9"

@@ -10,6 +10,13 @@ namespace korvel {
 // mu_B / h: the electron's Larmor frequency per gauss at g = 1 [MHz/G].
 inline constexpr double kBohrMHzPerGauss = 1.39962449;
 
+// The most decimals the derived quantities are shown with (the printing
+// resolution of ShowValueWithError): aN in G, aN and the exchange
+// frequency in MHz to 0.001 (pa is kept to 0.0001, some 0.0015 G of aN),
+// g to 0.00001.
+inline constexpr int kCouplingDecimals = 3;
+inline constexpr int kGDecimals = 5;
+
 // A value and its standard error. The error is 0 when none of the
 // parameters the value depends on is switched on (fixed parameters carry no
 // error); it is linear propagation, sqrt(sum (df/dp_i e_i)^2), with the

@@ -6,6 +6,8 @@
 #include "page_layout.h"
 #include "page_plan.h"
 #include "page_texts.h"
+#include "session/derived_quantities.h"
+#include "session/presentation.h"
 
 namespace korvel::report {
 namespace {
@@ -139,6 +141,76 @@ TEST(PageTexts, AFittedValueAtItsLimitIsMarked) {
   EXPECT_EQ(lines[1].text, "Lw = 1.235 (\xB1" "12) [at max]");  // no unit: the mark takes its blank
   EXPECT_EQ(lines[8].text, "Lw = 1.235 ");                       // domain 2's Lw is fixed
   EXPECT_EQ(DomainLines(exp)[1].text, "Lw = 1.235 (\xB1" "12) ");  // without limits, no mark
+}
+
+ProjectSettings NitroxideTensors() {
+  ProjectSettings s;
+  s.gxx = 2.0088, s.gyy = 2.0061, s.gzz = 2.0027;
+  s.Axx = 6.2, s.Ayy = 5.9, s.Azz = 33.5;
+  for (int t = 0; t < kDomainTypeCount; ++t)
+    for (int k = 0; k < ParamCount(static_cast<DomainType>(t)); ++k) s.LimitMax[t][k] = 100;
+  return s;
+}
+
+// "aN = 15.12 (\xB1" "3) G" from the numbers the session derives.
+std::string Printed(const char* name, const DerivedValue& v, int decimals, const char* unit) {
+  const ValueErrorText t = ShowValueWithError(v.value, v.error, decimals);
+  return std::string(name) + " = " + t.value + " (\xB1" + t.last_units + ")" + unit;
+}
+
+TEST(PageTexts, DerivedQuantitiesFollowTheDomainListWithoutMovingIt) {
+  Tspcmf exp = TwoIsoDomains();
+  exp.SpectrumCount = 1;
+  exp.Spectra[1].Frequency = 9.5;
+  Domain& lle = exp.Domains[2];
+  lle.type = kLle;
+  lle.Values = {0.5, 1.0, 0.6, 0.7, 1.0123, 1.0001, 0.5};  // tc W Wex pa pg | weight
+  lle.Switches[3] = lle.Switches[4] = lle.Switches[5] = true;
+  lle.Errors[3] = 0.05, lle.Errors[4] = 0.0021, lle.Errors[5] = 0.00002;
+  const ProjectSettings s = NitroxideTensors();
+  const auto plain = DomainLines(exp);
+  const auto lines = DomainLines(exp, &s);
+  ASSERT_GT(lines.size(), plain.size());
+  for (std::size_t i = 0; i < plain.size(); ++i) EXPECT_EQ(lines[i].m, plain[i].m) << i;
+
+  // Domain 1 (iso, pa and pg fixed): values alone; domain 2 with errors.
+  const std::size_t first = plain.size();
+  EXPECT_EQ(lines[first].m, plain.back().m + 2);  // after the last domain's empty line
+  EXPECT_EQ(lines[first].text, "Derived, domain 1");
+  EXPECT_TRUE(lines[first].bold);
+  EXPECT_EQ(lines[first + 1].text.find('\xB1'), std::string::npos) << lines[first + 1].text;
+  const DomainDerived q = DeriveDomainQuantities(s, exp, 2);
+  ASSERT_GT(q.aN_gauss.error, 0);
+  ASSERT_GT(q.exchange_MHz.error, 0);
+  ASSERT_GT(q.g_iso[1].error, 0);
+  const std::size_t second = first + 4;  // caption, aN G, aN MHz, g_iso
+  EXPECT_EQ(lines[second].text, "Derived, domain 2");
+  EXPECT_EQ(lines[second].m, lines[second - 1].m + 2);
+  EXPECT_EQ(lines[second + 1].text, Printed("aN", q.aN_gauss, kCouplingDecimals, " G"));
+  EXPECT_EQ(lines[second + 2].text, Printed("aN", q.aN_MHz, kCouplingDecimals, " MHz"));
+  EXPECT_EQ(lines[second + 3].text, Printed("g_iso", q.g_iso[1], kGDecimals, ""));
+  EXPECT_EQ(lines[second + 4].text, Printed("nu_ex", q.exchange_MHz, kCouplingDecimals, " MHz"));
+  ASSERT_EQ(lines.size(), second + 5);
+}
+
+TEST(PageTexts, DerivedQuantitiesOnlyWhereThePageHasRoom) {
+  // Five lle domains take lines 1..40; each derived block takes six, so
+  // four fit above line 68 and the fifth is left out whole.
+  Tspcmf exp;
+  exp.SpectrumCount = 1;
+  exp.Spectra[1].Frequency = 9.5;
+  exp.DomainCount = 5;
+  for (int S = 1; S <= 5; ++S) {
+    exp.Domains[S].type = kLle;
+    exp.Domains[S].Values.fill(1.0);
+  }
+  const ProjectSettings s = NitroxideTensors();
+  const auto lines = DomainLines(exp, &s);
+  EXPECT_LE(lines.back().m, kLastListLineOnPage);
+  std::string captions;
+  for (const ListLine& l : lines)
+    if (l.text.rfind("Derived", 0) == 0) captions += l.text.back();
+  EXPECT_EQ(captions, "1234");
 }
 
 TEST(PageTexts, SettingsPageEndsAtLineFiftyNineAndKeepsItsBlankLines) {
