@@ -14,6 +14,18 @@
 
 namespace korvel::cli {
 
+namespace {
+
+// An experiment whose errors are not shown: the quantities derived from it
+// carry none either (the errors it holds may be stale).
+Tspcmf WithoutErrors(const Tspcmf& e) {
+  Tspcmf bare = e;
+  for (int k = 1; k <= kMaxDomains; ++k) bare.Domains[k].Errors = {};
+  return bare;
+}
+
+}  // namespace
+
 nlohmann::json ProjectJson(const Project& project, bool with_errors) {
   nlohmann::json exps = nlohmann::json::array();
   for (int i = 1; i <= project.ExperimentCount; ++i) {
@@ -52,8 +64,8 @@ nlohmann::json ProjectJson(const Project& project, bool with_errors) {
         }
         dom["errors"] = errors;
         dom["error_texts"] = texts;
-        dom["derived"] = DerivedJson(project.vreca.settings, e, k);
       }
+      dom["derived"] = DerivedJson(project.vreca.settings, with_errors ? e : WithoutErrors(e), k);
       domains.push_back(dom);
     }
     nlohmann::json ej = {{"index", i},
@@ -124,10 +136,8 @@ std::string DomainLines(const ProjectSettings& settings, const Tspcmf& e, bool w
       if (!mark.empty()) out += fmt::format(" {}", mark);
     }
     out += "\n";
-    if (with_errors) {
-      const std::string derived = DerivedLine(settings, e, k);
-      if (!derived.empty()) out += "    derived: " + derived + "\n";
-    }
+    if (const std::string derived = DerivedLine(settings, with_errors ? e : WithoutErrors(e), k); !derived.empty())
+      out += "    derived: " + derived + "\n";
   }
   return out;
 }
