@@ -105,7 +105,7 @@ grep -Eq "^    derived: aN=[0-9.]+\+-(< )?[0-9.]+ G aN=.* MHz g_iso=" "$work/cou
 "$korvel" fit "$work/coupling.mtp" --json | tr -d ' \n' | grep -q '"derived":{"aN_G":{"error":' || fail "fit json derived"
 # An exchange model gives the exchange frequency: the lle domain of the
 # bundled mem + lle example, Wex switched on.
-mkdir "$work/ex" && cp "$examples"/* "$work/ex"/
+mkdir "$work/ex" && find "$examples" -maxdepth 1 -type f -exec cp {} "$work/ex"/ \;
 "$korvel" errors "$work/ex/truth.mtp" --experiment 6 > "$work/lle.txt"
 grep -Eq "^  derived, domain 2 lle: aN=.* g_iso=.* nu_ex=[0-9.]+\+-[0-9.]+ MHz$" "$work/lle.txt" || fail "lle: $(cat "$work/lle.txt")"
 "$korvel" errors "$work/ex/truth.mtp" --experiment 6 --json | tr -d ' \n' | grep -q '"exchange_MHz":{"error":' ||

@@ -8,7 +8,7 @@ korvel=$1
 examples=$2
 work=$(mktemp -d)
 trap 'chmod -R u+w "$work"; rm -rf "$work"' EXIT
-cp "$examples"/* "$work"/
+find "$examples" -maxdepth 1 -type f -exec cp {} "$work"/ \;
 
 fail() { echo "FAIL: $*" >&2; exit 1; }
 sum() { cksum < "$1"; }
