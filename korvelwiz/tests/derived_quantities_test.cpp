@@ -2,6 +2,8 @@
 // and the propagation of the parameter errors.
 #include "session/derived_quantities.h"
 
+#include "engine_fixture.h"
+
 #include <gtest/gtest.h>
 
 #include <cmath>
@@ -11,17 +13,6 @@ namespace {
 
 constexpr double kTight = 1e-9;    // exact formulas
 constexpr double kErrorTol = 1e-7;  // central differences of smooth functions
-
-ProjectSettings Tensors() {
-  ProjectSettings s;
-  s.gxx = 2.0088;
-  s.gyy = 2.0061;
-  s.gzz = 2.0027;
-  s.Axx = 6.2;
-  s.Ayy = 5.9;
-  s.Azz = 33.5;
-  return s;
-}
 
 double GTrace() { return (2.0088 + 2.0061 + 2.0027) / 3.0; }
 constexpr double kATrace = (6.2 + 5.9 + 33.5) / 3.0;
@@ -45,7 +36,7 @@ TEST(DerivedQuantities, IsoCouplingAndGFollowPaAndPg) {
   Domain& d = exp.Domains[1];
   d.Values[4] = 1.1;    // pa
   d.Values[5] = 0.999;  // pg
-  const DomainDerived q = DeriveDomainQuantities(Tensors(), exp, 1);
+  const DomainDerived q = DeriveDomainQuantities(testing::NitroxideSettings(), exp, 1);
   ASSERT_TRUE(q.has_coupling);
   EXPECT_NEAR(q.aN_gauss.value, 1.1 * kATrace, kTight);
   const double g = 0.999 * GTrace();
@@ -55,7 +46,7 @@ TEST(DerivedQuantities, IsoCouplingAndGFollowPaAndPg) {
   EXPECT_FALSE(q.has_exchange);
   // Nothing switched: no errors, whatever the error rows hold.
   d.Errors[4] = 0.5;
-  const DomainDerived fixed = DeriveDomainQuantities(Tensors(), exp, 1);
+  const DomainDerived fixed = DeriveDomainQuantities(testing::NitroxideSettings(), exp, 1);
   EXPECT_EQ(fixed.aN_gauss.error, 0.0);
   EXPECT_EQ(fixed.g_iso[1].error, 0.0);
 }
@@ -67,7 +58,7 @@ TEST(DerivedQuantities, ErrorsPropagateFromTheSwitchedRows) {
   d.Errors[4] = 0.01;
   d.Switches[5] = true;  // pg
   d.Errors[5] = 0.0002;
-  const DomainDerived q = DeriveDomainQuantities(Tensors(), exp, 1);
+  const DomainDerived q = DeriveDomainQuantities(testing::NitroxideSettings(), exp, 1);
   EXPECT_NEAR(q.aN_gauss.error, 0.01 * kATrace, kErrorTol);
   EXPECT_NEAR(q.g_iso[1].error, 0.0002 * GTrace(), kErrorTol);
   // aN in MHz depends on both: the two relative errors add in quadrature.
@@ -82,7 +73,7 @@ TEST(DerivedQuantities, TheFrequencyCorrectionShiftsTheApparentG) {
   exp.SpectrumCount = 2;
   exp.Spectra[2].Frequency = 9.4;
   exp.ExpParams[1].Value = 0.0095;
-  const DomainDerived q = DeriveDomainQuantities(Tensors(), exp, 1);
+  const DomainDerived q = DeriveDomainQuantities(testing::NitroxideSettings(), exp, 1);
   ASSERT_EQ(q.spectra, 2);
   EXPECT_NEAR(q.g_iso[1].value, GTrace() * 9.5 / 9.5095, kTight);
   EXPECT_NEAR(q.g_iso[2].value, GTrace(), kTight);
@@ -96,7 +87,7 @@ TEST(DerivedQuantities, ExchangeWidthAsAFrequency) {
     d.Values[wex] = 10.0;
     d.Switches[wex] = true;
     d.Errors[wex] = 0.5;
-    const DomainDerived q = DeriveDomainQuantities(Tensors(), exp, 1);
+    const DomainDerived q = DeriveDomainQuantities(testing::NitroxideSettings(), exp, 1);
     ASSERT_TRUE(q.has_exchange) << int(type);
     EXPECT_NEAR(q.exchange_MHz.value, kBohrMHzPerGauss * GTrace() * 10.0, 1e-9);
     EXPECT_NEAR(q.exchange_MHz.error, kBohrMHzPerGauss * GTrace() * 0.5, 1e-6);
@@ -110,11 +101,11 @@ TEST(DerivedQuantities, PolarityAndProticityMoveTheGOfRestrictedModels) {
   Domain& d = exp.Domains[1];
   d.Values[9] = 1.0;   // pa: neutral
   d.Values[10] = 0.0;  // pr: none
-  EXPECT_NEAR(DeriveDomainQuantities(Tensors(), exp, 1).g_iso[1].value, GTrace(), kTight);
+  EXPECT_NEAR(DeriveDomainQuantities(testing::NitroxideSettings(), exp, 1).g_iso[1].value, GTrace(), kTight);
   d.Values[10] = 0.1;  // proticity lowers gxx by a tenth of its shift
   d.Switches[10] = true;
   d.Errors[10] = 0.01;
-  const DomainDerived q = DeriveDomainQuantities(Tensors(), exp, 1);
+  const DomainDerived q = DeriveDomainQuantities(testing::NitroxideSettings(), exp, 1);
   const double shift = (2.0088 - 2.002323) / 3.0;
   EXPECT_NEAR(q.g_iso[1].value, GTrace() - 0.1 * shift, kTight);
   EXPECT_NEAR(q.g_iso[1].error, 0.01 * shift, kErrorTol);
@@ -124,7 +115,7 @@ TEST(DerivedQuantities, PolarityAndProticityMoveTheGOfRestrictedModels) {
 TEST(DerivedQuantities, TrpHasItsGButNoNitrogenCoupling) {
   Tspcmf exp = OneDomain(kTrp);
   exp.Domains[1].Values[3] = 1.001;  // pg relative to 2.0023
-  const DomainDerived q = DeriveDomainQuantities(Tensors(), exp, 1);
+  const DomainDerived q = DeriveDomainQuantities(testing::NitroxideSettings(), exp, 1);
   EXPECT_FALSE(q.has_coupling);
   EXPECT_FALSE(q.has_exchange);
   EXPECT_NEAR(q.g_iso[1].value, 2.0023 * 1.001, kTight);
@@ -132,7 +123,7 @@ TEST(DerivedQuantities, TrpHasItsGButNoNitrogenCoupling) {
 
 TEST(DerivedQuantities, ADomainOutsideTheExperimentGivesNothing) {
   const Tspcmf exp = OneDomain(kIso);
-  const DomainDerived q = DeriveDomainQuantities(Tensors(), exp, 2);
+  const DomainDerived q = DeriveDomainQuantities(testing::NitroxideSettings(), exp, 2);
   EXPECT_FALSE(q.has_coupling);
   EXPECT_EQ(q.spectra, 0);
 }

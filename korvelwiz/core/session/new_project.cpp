@@ -105,7 +105,7 @@ SpectrumConditions RecordedConditions(const std::string& path, std::vector<std::
   return c;
 }
 
-std::vector<std::size_t> ChosenColumns(const std::string& path, const std::string& spec) {
+std::vector<std::size_t> ChosenColumns(const std::string& path, const std::string& choice) {
   const TextColumns shape = ReadTextColumns(path);
   const std::size_t first = shape.field_column ? 2 : 1;
   const std::string name = common::FileNameOnly(path);
@@ -122,10 +122,10 @@ std::vector<std::size_t> ChosenColumns(const std::string& path, const std::strin
     return static_cast<std::size_t>(std::stoul(t));
   };
   std::size_t start = 0;
-  while (start <= spec.size()) {
-    const std::size_t comma = spec.find(',', start);
-    const std::string item = spec.substr(start, comma == std::string::npos ? std::string::npos : comma - start);
-    start = comma == std::string::npos ? spec.size() + 1 : comma + 1;
+  while (start <= choice.size()) {
+    const std::size_t comma = choice.find(',', start);
+    const std::string item = choice.substr(start, comma == std::string::npos ? std::string::npos : comma - start);
+    start = comma == std::string::npos ? choice.size() + 1 : comma + 1;
     if (item == "all") {
       for (std::size_t k = first; k <= shape.columns; ++k) out.push_back(k);
       continue;

@@ -57,7 +57,7 @@ SpectrumConditions RecordedConditions(const std::string& path, std::vector<std::
 // column but the field), numbers ("3"), ranges ("2-31") and header names,
 // comma separated, in the order given. Throws SpectrumError naming the
 // file, or std::invalid_argument for a column that is not there.
-std::vector<std::size_t> ChosenColumns(const std::string& path, const std::string& spec);
+std::vector<std::size_t> ChosenColumns(const std::string& path, const std::string& choice);
 
 // Whether the file is read as it is with column `column` chosen (a two-
 // column file's column 2, a one-column file's column 1), so that a project
